@@ -1,0 +1,36 @@
+// CLogger: the one debug log of a run, shared by ctrlpkg and its plug-ins.
+// Off until the first successful Initialize; every line is flushed at once.
+#ifndef BASEUTILS_LOGGER_H
+#define BASEUTILS_LOGGER_H
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+// Name of the debug switch file in the working directory.
+extern const std::string strEnableLogFileName;
+// Log file the catalogue reader opens while the switch file exists.
+extern const std::string strBaseUtilsLogFileName;
+
+class CLogger {
+public:
+    static CLogger* GetInstance();
+
+    bool Initialize(const std::string& strFileName);
+    void log(const char* pszFile, unsigned int nLine, const std::string& strText);
+    // Writes the stream's text and empties it; leaves it untouched while off.
+    void log(const char* pszFile, unsigned int nLine, std::ostringstream& ossText);
+    std::string getFileName(const std::string& strPath);
+
+    CLogger();
+    ~CLogger();
+
+private:
+    std::string m_strFileName;
+    std::ofstream m_ofsLogFile;
+    bool m_bEnabled;
+
+    static CLogger* m_ptrInstance;
+};
+
+#endif

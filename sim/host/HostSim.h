@@ -1,0 +1,44 @@
+// The host double's shared core: the scenario, the journal and the path map.
+// Test code only; the product never includes this.
+//
+// A run is configured by the folder named in HOSTSIM_DIR:
+//   host.scenario  "key=value" lines, read again on every query
+//   host.journal   one line appended per host action the double saw
+//   root/          stands in for the fixed host paths (root/etc/vmware-release, ...)
+// Without HOSTSIM_DIR every call goes to the C library unchanged.
+#ifndef SIM_HOST_HOSTSIM_H
+#define SIM_HOST_HOSTSIM_H
+
+#include <dlfcn.h>
+
+#include <string>
+#include <vector>
+
+namespace hostsim {
+
+bool active();
+std::string dir();
+
+// The scenario's value for key, or fallback when it is absent.
+std::string setting(const std::string& key, const std::string& fallback = "");
+// Every value given for key, in file order (a key may repeat).
+std::vector<std::string> settings(const std::string& key);
+
+// Appends one line to the journal.
+void journal(const std::string& line);
+// How many journal lines begin with prefix.
+int journalCount(const std::string& prefix);
+
+// The test folder's stand-in for a fixed host path, or the path unchanged.
+std::string mapPath(const char* path);
+
+// The next definition of a C library function, past the double's own.
+template <class F>
+F real(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace hostsim
+
+#endif
