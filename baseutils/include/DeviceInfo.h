@@ -52,6 +52,8 @@ class CDeviceInfo {
 public:
     enum eDeviceType { eUnknownDevice = 0, ePCIDevice = 1, eNonPCIDevice = 2 };
     enum eDependencyType { eHardDependency = 1, eSoftDependency = 2 };
+    static_assert(sizeof(eDeviceType) == 4 && sizeof(eDependencyType) == 4,
+                  "the plug-ins share this layout: enumerations are 32-bit");
 
     CDeviceInfo();
     // A copy owns copies of the application entries, never the originals.

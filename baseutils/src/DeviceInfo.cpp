@@ -2,6 +2,7 @@
 // the download path.
 #include "DeviceInfo.h"
 
+#include <memory>
 #include <sstream>
 #include <utility>
 
@@ -19,14 +20,21 @@ std::string toHexText(unsigned int nValue)
     return oss.str();
 }
 
-void copyApplicationInfo(const std::vector<CDeviceApplicationInfo*>& vFrom,
-                         std::vector<CDeviceApplicationInfo*>& vTo)
+// Deep copies of the entries; the copies are owned by the caller.
+std::vector<CDeviceApplicationInfo*> copyApplicationInfo(const std::vector<CDeviceApplicationInfo*>& vFrom)
 {
+    std::vector<std::unique_ptr<CDeviceApplicationInfo>> vCopies;
     for (CDeviceApplicationInfo* pInfo : vFrom) {
         if (pInfo != nullptr) {
-            vTo.push_back(new CDeviceApplicationInfo(*pInfo));
+            vCopies.push_back(std::make_unique<CDeviceApplicationInfo>(*pInfo));
         }
     }
+    std::vector<CDeviceApplicationInfo*> vOwn;
+    vOwn.reserve(vCopies.size());
+    for (std::unique_ptr<CDeviceApplicationInfo>& pCopy : vCopies) {
+        vOwn.push_back(pCopy.release());
+    }
+    return vOwn;
 }
 
 void deleteApplicationInfo(std::vector<CDeviceApplicationInfo*>& vInfo)
@@ -63,7 +71,7 @@ CDeviceInfo::CDeviceInfo()
 {
 }
 
-CDeviceInfo::CDeviceInfo(const CDeviceInfo& other)
+CDeviceInfo::CDeviceInfo(const CDeviceInfo& other) : CDeviceInfo()
 {
     *this = other;
 }
@@ -73,9 +81,9 @@ CDeviceInfo& CDeviceInfo::operator=(const CDeviceInfo& other)
     if (this == &other) {
         return *this;
     }
-    std::vector<CDeviceApplicationInfo*> vOwn;
-    copyApplicationInfo(other.m_vApplicationInfo, vOwn);
+    std::vector<CDeviceApplicationInfo*> vOwn = copyApplicationInfo(other.m_vApplicationInfo);
     deleteApplicationInfo(m_vApplicationInfo);
+    m_vApplicationInfo.swap(vOwn);
     m_strReleaseID = other.m_strReleaseID;
     m_strComponentID = other.m_strComponentID;
     m_strParentComponentID = other.m_strParentComponentID;
@@ -90,7 +98,6 @@ CDeviceInfo& CDeviceInfo::operator=(const CDeviceInfo& other)
     m_vDependencyPlatforms = other.m_vDependencyPlatforms;
     m_vParentPCIInfo = other.m_vParentPCIInfo;
     m_vDependencyOS = other.m_vDependencyOS;
-    m_vApplicationInfo = vOwn;
     m_nMessageID = other.m_nMessageID;
     m_nStatus = other.m_nStatus;
     m_strErrorMsg = other.m_strErrorMsg;
