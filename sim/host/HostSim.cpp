@@ -112,13 +112,18 @@ void journal(const std::string& line)
     ::close(fd);
 }
 
-int journalCount(const std::string& prefix)
+std::vector<std::string> journalLines()
 {
     if (!active()) {
-        return 0;
+        return std::vector<std::string>();
     }
+    return lines(readWhole(dir() + "/host.journal"));
+}
+
+int journalCount(const std::string& prefix)
+{
     int count = 0;
-    for (const std::string& line : lines(readWhole(dir() + "/host.journal"))) {
+    for (const std::string& line : journalLines()) {
         if (line.compare(0, prefix.size(), prefix) == 0) {
             ++count;
         }

@@ -28,6 +28,8 @@ std::vector<std::string> settings(const std::string& key);
 void journal(const std::string& line);
 // How many journal lines begin with prefix.
 int journalCount(const std::string& prefix);
+// Every journal line so far, in order.
+std::vector<std::string> journalLines();
 
 // The test folder's stand-in for a fixed host path, or the path unchanged.
 std::string mapPath(const char* path);

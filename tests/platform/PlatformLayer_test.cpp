@@ -1,0 +1,341 @@
+#include "PlatformLayer.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "FreshProcess.h"
+#include "HostScenario.h"
+#include "LinuxImpl.h"
+#include "LogLines.h"
+#include "Logger.h"
+#include "TempDir.h"
+
+namespace {
+
+// The debug log of one fresh process, kept outside the working directory.
+class DebugLog {
+public:
+    DebugLog() { CLogger::GetInstance()->Initialize(m_dir.file("debug.log")); }
+    std::vector<std::string> lines() const { return logLines(m_dir.file("debug.log")); }
+
+private:
+    TempDir m_dir;
+};
+
+std::vector<std::string> sorted(std::vector<std::string> list)
+{
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+std::string canonical(const std::string& path)
+{
+    return std::filesystem::canonical(path).string();
+}
+
+using Lines = std::vector<std::string>;
+
+const std::string kEntering = "LinuxImpl.cpp: CLinuxImpl::LoadLibrary - Entering";
+const std::string kLeaving = "LinuxImpl.cpp: CLinuxImpl::LoadLibrary - Leaving";
+const std::string kAbsolute = "LinuxImpl.cpp: CLinuxImpl::LoadLibrary Load with Absolute Name";
+const std::string kPassed = "LinuxImpl.cpp: CLinuxImpl::LoadLibrary File Exists Check Passed";
+
+TEST(PlatformLayer, LoadLibraryLogsEachWayOfLoading)
+{
+    struct Case {
+        const char* name;
+        bool loads;
+        Lines log;
+        Lines loaderCalls;
+    };
+    const Case cases[] = {
+        {"libm.so.6", true, {kEntering, kAbsolute, kLeaving}, {"libm.so.6"}},
+        {"libnothere.so",
+         false,
+         {kEntering,
+          "LinuxImpl.cpp: dlopen failed. Error2 : libnothere.so: cannot open shared object file: "
+          "No such file or directory",
+          "", kAbsolute, kLeaving},
+         {"libnothere.so"}},
+        // A bare name is not looked for in the working directory.
+        {"libcwdonly.so",
+         false,
+         {kEntering,
+          "LinuxImpl.cpp: dlopen failed. Error2 : libcwdonly.so: cannot open shared object file: "
+          "No such file or directory",
+          "", kAbsolute, kLeaving},
+         {"libcwdonly.so"}},
+        {"./libcwdonly.so",
+         true,
+         {kEntering, "LinuxImpl.cpp: CLinuxImpl::IsFileExistsAbs() File name ./libcwdonly.so exist", kPassed,
+          kLeaving},
+         {"./libcwdonly.so"}},
+        {"./missing.so",
+         false,
+         {kEntering, "LinuxImpl.cpp: CLinuxImpl::IsFileExistsAbs() File name ./missing.so doesnt exist", kLeaving},
+         {}},
+        {"./notalib.so",
+         false,
+         {kEntering, "LinuxImpl.cpp: CLinuxImpl::IsFileExistsAbs() File name ./notalib.so exist", kPassed,
+          "LinuxImpl.cpp: dlopen failed. Error1 : ./notalib.so: file too short", "", kLeaving},
+         {"./notalib.so"}},
+    };
+    for (const Case& c : cases) {
+        for (bool bWithoutCustomization : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (bWithoutCustomization ? " without customization" : ""));
+            inFreshProcess([&] {
+                HostScenario host;
+                TempDir work;
+                std::filesystem::copy_file(FIXTURE_MODULE, work.file("libcwdonly.so"));
+                work.write("notalib.so", "");
+                ScopedCwd cwd(work.path());
+                DebugLog log;
+
+                void* hModule = bWithoutCustomization ? CPlatformLayer::Load_Library_without_Customization(c.name)
+                                                      : CPlatformLayer::Load_Library(c.name);
+                EXPECT_EQ(hModule != nullptr, c.loads);
+                EXPECT_EQ(log.lines(), c.log);
+                EXPECT_EQ(host.journal("dlopen: "), c.loaderCalls);
+                CPlatformLayer::FreeLibrary(hModule);
+            });
+        }
+    }
+}
+
+TEST(PlatformLayer, GetProcAddressResolvesOnlyThroughALoadedModule)
+{
+    inFreshProcess([] {
+        DebugLog log;
+        void* hModule = CPlatformLayer::Load_Library(FIXTURE_MODULE);
+        ASSERT_NE(hModule, nullptr);
+        using AnswerFn = int (*)();
+        AnswerFn fn = reinterpret_cast<AnswerFn>(CPlatformLayer::GetProcAddress(hModule, "fixtureAnswer"));
+        ASSERT_NE(fn, nullptr);
+        EXPECT_EQ(fn(), 42);
+        EXPECT_EQ(CPlatformLayer::GetProcAddress(hModule, "noSuchSymbol"), nullptr);
+        CPlatformLayer::FreeLibrary(hModule);
+
+        size_t nLines = log.lines().size();
+        EXPECT_EQ(CPlatformLayer::GetProcAddress(nullptr, "fixtureAnswer"), nullptr);
+        CPlatformLayer::FreeLibrary(nullptr);
+        EXPECT_EQ(log.lines().size(), nLines);
+    });
+}
+
+TEST(PlatformLayer, FileListsSkipOnlyTheDotEntries)
+{
+    struct Case {
+        std::string folder;
+        Lines names;
+        Lines paths;
+    };
+    const Case cases[] = {
+        {"", {"..data", "empty", "payload"}, {"./..data", "./empty", "./payload"}},
+        {"payload", {"a.bin", "b.rom", "sub"}, {"payload/a.bin", "payload/b.rom", "payload/sub"}},
+        {"payload/", {"a.bin", "b.rom", "sub"}, {"payload//a.bin", "payload//b.rom", "payload//sub"}},
+        {"empty", {}, {}},
+        {"missing", {}, {}},
+    };
+    inFreshProcess([&] {
+        TempDir work;
+        work.write("payload/a.bin", "a");
+        work.write("payload/b.rom", "b");
+        work.write("payload/sub/c", "c");
+        work.write("..data", "");
+        std::filesystem::create_directory(work.file("empty"));
+        ScopedCwd cwd(work.path());
+        for (const Case& c : cases) {
+            SCOPED_TRACE("folder '" + c.folder + "'");
+            std::string strFolder = c.folder;
+            EXPECT_EQ(sorted(CPlatformLayer::GetFileListName(strFolder)), c.names);
+            EXPECT_EQ(sorted(CPlatformLayer::GetFileList(strFolder)), c.paths);
+            EXPECT_EQ(strFolder, c.folder);
+        }
+    });
+}
+
+TEST(PlatformLayer, IsFileExitsTakesEveryNameRelativeToTheWorkingDirectory)
+{
+    inFreshProcess([] {
+        TempDir work;
+        TempDir elsewhere;
+        work.write("present.txt", "x");
+        elsewhere.write("abs.txt", "x");
+        ScopedCwd cwd(work.path());
+        const std::string strCwd = canonical(work.path());
+        const std::string strAbs = canonical(elsewhere.file("abs.txt"));
+        DebugLog log;
+
+        EXPECT_TRUE(CPlatformLayer::IsFileExits("present.txt"));
+        EXPECT_FALSE(CPlatformLayer::IsFileExits(strAbs));
+        EXPECT_FALSE(CPlatformLayer::IsFileExits("absent.txt"));
+        EXPECT_TRUE(CPlatformLayer::IsFileExistsAbs(strAbs));
+        EXPECT_TRUE(CPlatformLayer::IsFileExistsAbs("present.txt"));
+        EXPECT_EQ(log.lines(),
+                  (Lines{"LinuxImpl.cpp: CLinuxImpl::IsFileExistsAbs() File name " + strCwd + "/present.txt exist",
+                         "LinuxImpl.cpp: CLinuxImpl::IsFileExistsAbs() File name " + strCwd + "/" + strAbs +
+                             " doesnt exist",
+                         "LinuxImpl.cpp: CLinuxImpl::IsFileExistsAbs() File name " + strCwd +
+                             "/absent.txt doesnt exist",
+                         "LinuxImpl.cpp: CLinuxImpl::IsFileExistsAbs() File name " + strAbs + " exist",
+                         "LinuxImpl.cpp: CLinuxImpl::IsFileExistsAbs() File name present.txt exist"}));
+    });
+}
+
+TEST(PlatformLayer, ShellCommandsReturnTheRawStatus)
+{
+    struct Case {
+        const char* command;
+        int status;
+    };
+    const Case cases[] = {
+        {"exit 0", 0},
+        {"exit 1", 256},
+        {"exit 3", 768},
+        {"kill -9 $$", 9},
+    };
+    inFreshProcess([&] {
+        HostScenario host;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.command);
+            EXPECT_EQ(CPlatformLayer::ExecuteCmd(c.command, false, 0), c.status);
+        }
+        EXPECT_EQ(CPlatformLayer::ExecuteCmdNoWait("exit 1", false, 0), 0);
+        EXPECT_EQ(host.commands(), (Lines{"exit 0", "exit 1", "exit 3", "kill -9 $$", "exit 1 &"}));
+        CPlatformLayer::Sleep(3);
+        EXPECT_EQ(host.journal("sleep: "), Lines{"3"});
+    });
+}
+
+TEST(PlatformLayer, CurrentDirectoryEndsInASlash)
+{
+    inFreshProcess([] {
+        TempDir work;
+        {
+            ScopedCwd cwd(work.path());
+            EXPECT_EQ(CPlatformLayer::getCurrentDirectory(), canonical(work.path()) + "/");
+        }
+        {
+            ScopedCwd cwd("/");
+            EXPECT_EQ(CPlatformLayer::getCurrentDirectory(), "//");
+        }
+    });
+}
+
+TEST(PlatformLayer, CurrentDirectoryIsReadWhateverItsLength)
+{
+    inFreshProcess([] {
+        TempDir work;
+        ScopedCwd cwd(work.path());
+        const std::string strPart(200, 'd');
+        std::string strExpected = canonical(work.path());
+        while (strExpected.size() <= 3000) {
+            ASSERT_EQ(mkdir(strPart.c_str(), 0755), 0);
+            ASSERT_EQ(chdir(strPart.c_str()), 0);
+            strExpected += "/" + strPart;
+        }
+        EXPECT_EQ(CPlatformLayer::getCurrentDirectory(), strExpected + "/");
+    });
+}
+
+TEST(PlatformLayer, UnreadableCurrentDirectoryGivesTheRoot)
+{
+    inFreshProcess([] {
+        TempDir work;
+        ScopedCwd cwd(work.path());
+        ASSERT_EQ(mkdir("gone", 0755), 0);
+        ASSERT_EQ(chdir("gone"), 0);
+        ASSERT_EQ(rmdir(work.file("gone").c_str()), 0);
+        EXPECT_EQ(CPlatformLayer::getCurrentDirectory(), "/");
+    });
+}
+
+TEST(PlatformLayer, ProcessDirectoryIsTheExecutablesFolder)
+{
+    const std::string strLongFolder = "/opt/" + std::string(3000, 'p');
+    struct Case {
+        std::string exe;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"/opt/pkg/ctrlpkg", "/opt/pkg/"},
+        {"/opt/pkg dir/ctrlpkg", "/opt/pkg dir/"},
+        {"/ctrlpkg", "/"},
+        {"ctrlpkg", "ctrlpkg/"},
+        {strLongFolder + "/ctrlpkg", strLongFolder + "/"},
+    };
+    inFreshProcess([&] {
+        HostScenario host;
+        DebugLog log;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.exe.substr(0, 40));
+            host.set("exe", c.exe);
+            EXPECT_EQ(CPlatformLayer::getCurrentProcessDirectory(), c.folder);
+        }
+        EXPECT_EQ(log.lines(), Lines{});
+    });
+}
+
+TEST(PlatformLayer, ProcessDirectoryFallsBackToTheWorkingDirectory)
+{
+    inFreshProcess([] {
+        HostScenario host;
+        TempDir work;
+        ScopedCwd cwd(work.path());
+        DebugLog log;
+        host.set("exe", "");
+        EXPECT_EQ(CPlatformLayer::getCurrentProcessDirectory(), canonical(work.path()) + "/");
+        EXPECT_EQ(log.lines(),
+                  Lines{"LinuxImpl.cpp: CLinuxImpl::getCurrentProcessDirectory() failed via readlink"});
+    });
+}
+
+TEST(PlatformLayer, SetCurrentDirectoryReportsSuccessAlways)
+{
+    inFreshProcess([] {
+        TempDir work;
+        TempDir other;
+        ScopedCwd cwd(work.path());
+        EXPECT_TRUE(CPlatformLayer::setCurrentDirectory(work.file("missing")));
+        EXPECT_EQ(CPlatformLayer::getCurrentDirectory(), canonical(work.path()) + "/");
+        EXPECT_TRUE(CPlatformLayer::setCurrentDirectory(other.path()));
+        EXPECT_EQ(CPlatformLayer::getCurrentDirectory(), canonical(other.path()) + "/");
+    });
+}
+
+TEST(PlatformLayer, CreateEmptyDebugSwitchFile)
+{
+    inFreshProcess([] {
+        TempDir work;
+        ScopedCwd cwd(work.path());
+        EXPECT_TRUE(CPlatformLayer::CreateEmptyZEBDebuLogFile());
+        EXPECT_EQ(access("zebdebuglog", F_OK), 0);
+        work.write("zebdebuglog", "old text");
+        EXPECT_TRUE(CPlatformLayer::CreateEmptyZEBDebuLogFile());
+        EXPECT_EQ(work.read("zebdebuglog"), "");
+    });
+    inFreshProcess([] {
+        TempDir work;
+        ScopedCwd cwd(work.path());
+        ASSERT_EQ(mkdir("zebdebuglog", 0755), 0);
+        EXPECT_FALSE(CPlatformLayer::CreateEmptyZEBDebuLogFile());
+    });
+}
+
+TEST(PlatformLayer, OnePlatformObjectPerProcess)
+{
+    inFreshProcess([] {
+        IPlatformImpl* pFirst = CPlatformLayer::GetPlatform();
+        EXPECT_NE(dynamic_cast<CLinuxImpl*>(pFirst), nullptr);
+        EXPECT_EQ(CPlatformLayer::GetPlatform(), pFirst);
+    });
+}
+
+}  // namespace
