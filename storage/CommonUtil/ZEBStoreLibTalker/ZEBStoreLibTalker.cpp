@@ -1,0 +1,414 @@
+// The storelib gateway: OS detection, the index table, library loading, the
+// router, the utilities step and the release.
+#include "ZEBStoreLibTalker.h"
+
+#include <dlfcn.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "Logger.h"
+
+const char* ESXiKernelString = "VMkernel";
+
+namespace {
+
+const std::string c_ESXRel = "/etc/vmware-release";
+
+const int kOSNotDetected = -1;
+const int kOSESXServer3 = 6;
+const int kOSESX4 = 8;
+const int kOSESXi = 14;
+
+const unsigned int kNoLibraryIndex = 0xFFFFFFFF;
+const unsigned int kLibraryCount = 5;
+const unsigned int kIndexIT = 4;
+const unsigned int kCtrlIdMask = 0x0FFFFFFF;
+
+// The enumerator folder that holds libstorelibit, and the separator the path
+// is joined with.
+const char* const kITFolder = "enumerator";
+const char* const kITJoin = "//";
+
+#if defined(CTRLPKG_32BIT)
+const char* const kRemoveUtilsCmd = "rpm -e calvorin-storelib-sysfs.i386 > /dev/null 2>&1";
+#else
+const char* const kRemoveUtilsCmd = "rpm -e calvorin-storelib-sysfs.x86_64 > /dev/null 2>&1";
+#endif
+const char* const kDeleteMarkerCmd = "rm rpm_rc > /dev/null 2>&1";
+const char* const kUtilsScriptCmd = "./doRPM.sh > /dev/null 2>&1";
+const char* const kUtilsMarker = "./rpm_rc";
+
+// The index table: four keys per library index, in insertion order.
+const char* const kIndexKeys[kLibraryCount][4] = {
+    {".\\storelib.dll", "./libstorelib.so", "ESX/libstorelib.so", "libstorelib.so.4"},
+    {".\\storelibir.dll", "./libstorelibir.so", "ESX/libstorelibir.so", "libstorelibir.so.5"},
+    {".\\storelibir-2.dll", "./libstorelibir-2.so", "ESX/libstorelibir-2.so", "libstorelibir-2.so.15"},
+    {".\\storelibir-3.dll", "./libstorelibir-3.so", "ESX/libstorelibir-3.so", "libstorelibir-3.so.3"},
+    {"storelibit.dll", "libstorelibit.so", "ESX/libstorelibit.so", "libstorelibit.so.07"},
+};
+
+struct SLibVariant {
+    const char* linuxFile;      // first Linux attempt
+    const char* versionedName;  // second Linux attempt, through the loader's search
+    const char* loadFailText;   // after the failure line, and on a failed ESX attempt
+    const char* esxFile;        // the one attempt on an ESX host
+    const char* entrySymbol;
+    const char* exitingText;
+    const char* exitErrorText;
+    const char* freeingText;
+};
+
+const SLibVariant kVariants[kLibraryCount] = {
+    {"./libstorelib.so", "libstorelib.so.4", nullptr, "ESX/libstorelib.so", "ProcessLibCommand",
+     "ZEBStoreLibTalker::ExitLibrary: Exiting storelib",
+     "ZEBStoreLibTalker::ExitLibrary: Error when exiting storelib lib",
+     "ZEBStoreLibTalker::ExitLibrary: Freeing storelib dll"},
+    {"./libstorelibir.so", "libstorelibir.so.5", "ZEBStoreLibTalker::ProcessLibCommand: Init failed",
+     "ESX/libstorelibir.so", "ProcessLibCommandIR",
+     "ZEBStoreLibTalker::ExitLibrary: Exiting storelibir",
+     "ZEBStoreLibTalker::ExitLibrary: Error when exiting storelibir lib",
+     "ZEBStoreLibTalker::ExitLibrary: Freeing storelibir dll"},
+    {"./libstorelibir-2.so", "libstorelibir-2.so.15",
+     "ZEBStoreLibTalker::ProcessLibCommand: Init ir gen 2 failed", "ESX/libstorelibir-2.so",
+     "ProcessLibCommandIR2", "ZEBStoreLibTalker::ExitLibrary: Exiting storelibir gen 2",
+     "ZEBStoreLibTalker::ExitLibrary: Error when exiting storelibir gen 2 lib",
+     "ZEBStoreLibTalker::ExitLibrary: Freeing storelibir-2 dll"},
+    {"./libstorelibir-3.so", "libstorelibir-3.so.3",
+     "ZEBStoreLibTalker::ProcessLibCommand: Init ir gen 3 failed ", "ESX/libstorelibir-3.so",
+     "ProcessLibCommandIR3", "ZEBStoreLibTalker::ExitLibrary: Exiting storelibir gen 3",
+     "ZEBStoreLibTalker::ExitLibrary: Error when exiting storelibir gen 3 lib",
+     "ZEBStoreLibTalker::ExitLibrary: Freeing storelibir-3 dll"},
+    {"./libstorelibit.so", "libstorelibit.so.07", "ZEBStoreLibTalker::ProcessLibCommand: Init IT failed",
+     "ESX/libstorelibit.so", "ProcessLibCommandIT",
+     "ZEBStoreLibTalker::ExitLibrary: Exiting storelibit",
+     "ZEBStoreLibTalker::ExitLibrary: Error when exiting storelibit lib",
+     "ZEBStoreLibTalker::ExitLibrary: Freeing storelibit dll"},
+};
+
+unsigned int indexOfSelector(unsigned int selector)
+{
+    switch (selector) {
+    case 0x01:
+        return 1;
+    case 0x02:
+        return 2;
+    case 0x04:
+        return 3;
+    case 0x05:
+        return kIndexIT;
+    default:
+        return 0;
+    }
+}
+
+void logText(const char* file, int line, const std::string& text)
+{
+    CLogger::GetInstance()->log(file, line, text);
+}
+
+#define TALKER_LOG(text) logText(__FILE__, __LINE__, (text))
+
+void logStatus(const char* file, int line, const char* text, unsigned int status)
+{
+    std::ostringstream oss;
+    oss << text << std::hex << status;
+    CLogger::GetInstance()->log(file, line, oss);
+}
+
+const char* const kStatusText = "ZEBStoreLibTalker::ProcessLibCommand: Init Library failed XX rc= ";
+
+}  // namespace
+
+ZEBStoreLibTalker::ZEBStoreLibTalker()
+    : m_pfnCurrent(nullptr),
+      m_pfnSL(nullptr),
+      m_pfnSLIR(nullptr),
+      m_pfnSLIR2(nullptr),
+      m_pfnSLIR3(nullptr),
+      m_pfnSLIT(nullptr),
+      m_handleSL(nullptr),
+      m_handleSLIR(nullptr),
+      m_handleSLIR2(nullptr),
+      m_handleSLIR3(nullptr),
+      m_handleSLIT(nullptr),
+      m_bDowngrade(false),
+      m_NeedRemoveUtilsRpm(false),
+      m_nOSVersion(kOSNotDetected)
+{
+    getLinuxOSVer();
+}
+
+ZEBStoreLibTalker::~ZEBStoreLibTalker()
+{
+    ExitLibrary();
+    m_storeLibIndexMap.clear();
+}
+
+void ZEBStoreLibTalker::setDowngrade(bool bDowngrade)
+{
+    m_bDowngrade = bDowngrade;
+}
+
+bool ZEBStoreLibTalker::getDowngrade()
+{
+    return m_bDowngrade;
+}
+
+bool ZEBStoreLibTalker::getLinuxOSVer()
+{
+    if (m_nOSVersion != kOSNotDetected) {
+        return true;
+    }
+    // Only a root process may take the ESX files.
+    if (setuid(0) != 0) {
+        return false;
+    }
+    struct utsname name;
+    if (uname(&name) == 0 && strcasecmp(name.sysname, ESXiKernelString) == 0) {
+        m_nOSVersion = kOSESXi;
+        return true;
+    }
+    struct stat st;
+    if (stat(c_ESXRel.c_str(), &st) != 0) {
+        return false;
+    }
+    FILE* file = std::fopen(c_ESXRel.c_str(), "r");
+    if (file == nullptr) {
+        return false;
+    }
+    char line[1024] = {0};
+    char* got = std::fgets(line, sizeof(line), file);
+    std::fclose(file);
+    if (got == nullptr) {
+        return false;
+    }
+    if (std::strstr(line, "VMware ESX Server 3") != nullptr) {
+        m_nOSVersion = kOSESXServer3;
+        return true;
+    }
+    if (std::strstr(line, "VMware ESX 4") != nullptr) {
+        m_nOSVersion = kOSESX4;
+        return true;
+    }
+    return false;
+}
+
+bool ZEBStoreLibTalker::isESXHost() const
+{
+    return m_nOSVersion == kOSESX4 || m_nOSVersion == kOSESXi;
+}
+
+void ZEBStoreLibTalker::PopulateStoreLibIndexMap()
+{
+    for (unsigned int index = 0; index < kLibraryCount; ++index) {
+        for (const char* key : kIndexKeys[index]) {
+            m_storeLibIndexMap.insert(std::make_pair(std::string(key), index));
+        }
+    }
+}
+
+unsigned int ZEBStoreLibTalker::GetCtrlIndex(std::string fileName)
+{
+    PopulateStoreLibIndexMap();
+    std::map<std::string, unsigned int>::const_iterator it = m_storeLibIndexMap.find(fileName);
+    return it != m_storeLibIndexMap.end() ? it->second : kNoLibraryIndex;
+}
+
+PFN_PROCESS_LIB_COMMAND& ZEBStoreLibTalker::entryOf(unsigned int index)
+{
+    PFN_PROCESS_LIB_COMMAND* entries[kLibraryCount] = {&m_pfnSL, &m_pfnSLIR, &m_pfnSLIR2,
+                                                       &m_pfnSLIR3, &m_pfnSLIT};
+    return *entries[index];
+}
+
+void*& ZEBStoreLibTalker::handleOf(unsigned int index)
+{
+    void** handles[kLibraryCount] = {&m_handleSL, &m_handleSLIR, &m_handleSLIR2, &m_handleSLIR3,
+                                     &m_handleSLIT};
+    return *handles[index];
+}
+
+bool ZEBStoreLibTalker::installStorelibLibUtils()
+{
+    TALKER_LOG("ZEBStoreLibTalker::installStorelibLibUtils: begin");
+    int ignored = std::system(kUtilsScriptCmd);
+    (void)ignored;
+    TALKER_LOG("ZEBStoreLibTalker::installStorelibLibUtils: After doRPM");
+    struct stat st;
+    if (stat(kUtilsMarker, &st) == 0) {
+        TALKER_LOG("ZEBStoreLibTalker::installStorelibLibUtils: RPM NOT already installed, Returning true");
+        return true;
+    }
+    TALKER_LOG("ZEBStoreLibTalker::installStorelibLibUtils: RPM already installed, Returning false");
+    return false;
+}
+
+void* ZEBStoreLibTalker::loadLibrary(unsigned int index)
+{
+    const SLibVariant& variant = kVariants[index];
+    void*& handle = handleOf(index);
+    // Left by an earlier load whose entry was missing; released once the new
+    // attempt holds its own reference, so retries do not pile up references.
+    void* previous = handle;
+
+    if (index == 0) {
+        TALKER_LOG(std::string("ZEBStoreLibTalker::ProcessLibCommand: loading library: ") +
+                   kIndexKeys[0][0]);
+    }
+    if (isESXHost()) {
+        TALKER_LOG(std::string("ZEBStoreLibTalker::ProcessLibCommand: loading ESX library: ") +
+                   variant.esxFile);
+        std::string path = variant.esxFile;
+        if (index == kIndexIT) {
+            path = std::string(kITFolder) + kITJoin + variant.esxFile;
+        }
+        handle = dlopen(path.c_str(), RTLD_LAZY);
+        if (handle == nullptr && variant.loadFailText != nullptr) {
+            TALKER_LOG(variant.loadFailText);
+        }
+    } else if (index == kIndexIT) {
+        TALKER_LOG("ZEBStoreLibTalker::ProcessLibCommand: loading standard library: ");
+        std::string path = std::string(kITFolder) + kITJoin + variant.linuxFile;
+        TALKER_LOG("ZEBStoreLibTalker::ProcessLibCommand: Trying to load library from " + path);
+        handle = dlopen(path.c_str(), RTLD_LAZY);
+        if (handle == nullptr) {
+            TALKER_LOG("ZEBStoreLibTalker::ProcessLibCommand: First Load Failed");
+            handle = dlopen(variant.versionedName, RTLD_LAZY);
+        }
+        if (handle != nullptr) {
+            TALKER_LOG("m_handleSLIT is not NULL");
+        } else {
+            TALKER_LOG(std::string("ZEBStoreLibTalker::ProcessLibCommand: Unable to Load Library: ") +
+                       variant.versionedName);
+            TALKER_LOG(variant.loadFailText);
+        }
+    } else {
+        handle = dlopen(variant.linuxFile, RTLD_LAZY);
+        if (handle == nullptr) {
+            handle = dlopen(variant.versionedName, RTLD_LAZY);
+        }
+        if (handle == nullptr) {
+            TALKER_LOG(std::string("ZEBStoreLibTalker::ProcessLibCommand: Unable to Load Library: ") +
+                       variant.versionedName);
+            if (variant.loadFailText != nullptr) {
+                TALKER_LOG(variant.loadFailText);
+            }
+        }
+    }
+    if (previous != nullptr) {
+        dlclose(previous);
+    }
+    return handle;
+}
+
+unsigned int ZEBStoreLibTalker::InitializeLibrary(_SL_CTRL_LIST_T* pCtrlList)
+{
+    std::memset(pCtrlList, 0, sizeof(*pCtrlList));
+    _SL_LIB_CMD_PARAM_T record;
+    std::memset(&record, 0, sizeof(record));
+    record.cmdType = kSlTypeLibrary;
+    record.cmd = kSlCmdInitLib;
+    record.initOption = 1;
+    record.dataSize = sizeof(*pCtrlList);
+    record.pData = pCtrlList;
+    TALKER_LOG("ZEBStoreLibTalker::ProcessLibCommand: SL_INIT_LIB Enabling AppsSupportEXTConfig");
+    return m_pfnCurrent(&record);
+}
+
+unsigned int ZEBStoreLibTalker::ProcessLibCommand(_SL_LIB_CMD_PARAM_T* pCmd)
+{
+    unsigned int selector = pCmd->ctrlId >> 24;
+    unsigned int index = indexOfSelector(selector);
+    if (index == kIndexIT) {
+        TALKER_LOG("ZEBStoreLibTalker::ProcessLibCommand: Ctrl ID : Storelib IT");
+    }
+    m_pfnCurrent = entryOf(index);
+    // Only the top four bits go: callers rely on the selector reaching storelib.
+    pCmd->ctrlId &= kCtrlIdMask;
+
+    if (m_pfnCurrent == nullptr) {
+        TALKER_LOG("ZEBStoreLibTalker::ProcessLibCommand: Loading a StoreLib");
+        if (!m_NeedRemoveUtilsRpm) {
+            TALKER_LOG("ZEBStoreLibTalker::ProcessLibCommand: m_NeedRemoveUtilsRpm is false");
+            m_NeedRemoveUtilsRpm = installStorelibLibUtils();
+            if (!m_NeedRemoveUtilsRpm) {
+                TALKER_LOG("ZEBStoreLibTalker::ProcessLibCommand: m_NeedRemoveUtilsRpm is false");
+            }
+        }
+        void* handle = loadLibrary(index);
+        if (handle == nullptr) {
+            return kSlStatusLoadFailed;
+        }
+        if (index == kIndexIT) {
+            TALKER_LOG("GetProcAddressbyOS is called");
+        }
+        m_pfnCurrent =
+            reinterpret_cast<PFN_PROCESS_LIB_COMMAND>(dlsym(handle, kVariants[index].entrySymbol));
+        entryOf(index) = m_pfnCurrent;
+        if (m_pfnCurrent == nullptr) {
+            TALKER_LOG("ZEBStoreLibTalker::ProcessLibCommand: Init Library failed 2");
+            return kSlStatusLoadFailed;
+        }
+        if (pCmd->cmd != 0) {
+            _SL_CTRL_LIST_T ctrlList;
+            unsigned int initStatus = InitializeLibrary(&ctrlList);
+            if (initStatus != 0) {
+                logStatus(__FILE__, __LINE__, kStatusText, initStatus);
+                return initStatus;
+            }
+        }
+    }
+
+    TALKER_LOG("ZEBStoreLibTalker::ProcessLibCommand:RC will be called");
+    unsigned int status = m_pfnCurrent(pCmd);
+    logStatus(__FILE__, __LINE__, kStatusText, status);
+    return status;
+}
+
+void ZEBStoreLibTalker::ExitLibrary()
+{
+    TALKER_LOG("ZEBStoreLibTalker::ExitLibrary: Exiting libraries");
+    // libstorelibit is exited and unloaded like the others, after them.
+    for (unsigned int index = 0; index < kLibraryCount; ++index) {
+        PFN_PROCESS_LIB_COMMAND entry = entryOf(index);
+        if (entry == nullptr) {
+            continue;
+        }
+        TALKER_LOG(kVariants[index].exitingText);
+        _SL_LIB_CMD_PARAM_T record;
+        std::memset(&record, 0, sizeof(record));
+        record.cmdType = kSlTypeLibrary;
+        record.cmd = kSlCmdExitLib;
+        if (entry(&record) != 0) {
+            TALKER_LOG(kVariants[index].exitErrorText);
+        }
+    }
+    TALKER_LOG("ZEBStoreLibTalker::ExitLibrary: Freeing dlls");
+    for (unsigned int index = 0; index < kLibraryCount; ++index) {
+        void*& handle = handleOf(index);
+        if (handle == nullptr) {
+            continue;
+        }
+        TALKER_LOG(kVariants[index].freeingText);
+        dlclose(handle);
+        handle = nullptr;
+        entryOf(index) = nullptr;
+    }
+    m_pfnCurrent = nullptr;
+    if (m_NeedRemoveUtilsRpm) {
+        TALKER_LOG("ZEBStoreLibTalker::ExitLibrary: removing utils RPM");
+        int ignored = std::system(kRemoveUtilsCmd);
+        (void)ignored;
+    } else {
+        TALKER_LOG("ZEBStoreLibTalker::ExitLibrary: no need to remove utils RPM");
+        int ignored = std::system(kDeleteMarkerCmd);
+        (void)ignored;
+    }
+}
