@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Logger.h"
+#include "TempDir.h"
+
 inline std::vector<std::string> logLines(const std::string& path)
 {
     static const std::regex layout(R"(^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\] : ( *)([^ :]+):( *)(\d+): (.*)$)");
@@ -31,5 +34,15 @@ inline std::vector<std::string> logLines(const std::string& path)
     }
     return out;
 }
+
+// The debug log of one fresh process, kept outside the working directory.
+class DebugLog {
+public:
+    DebugLog() { CLogger::GetInstance()->Initialize(m_dir.file("debug.log")); }
+    std::vector<std::string> lines() const { return logLines(m_dir.file("debug.log")); }
+
+private:
+    TempDir m_dir;
+};
 
 #endif

@@ -19,16 +19,6 @@
 
 namespace {
 
-// The debug log of one fresh process, kept outside the working directory.
-class DebugLog {
-public:
-    DebugLog() { CLogger::GetInstance()->Initialize(m_dir.file("debug.log")); }
-    std::vector<std::string> lines() const { return logLines(m_dir.file("debug.log")); }
-
-private:
-    TempDir m_dir;
-};
-
 std::vector<std::string> sorted(std::vector<std::string> list)
 {
     std::sort(list.begin(), list.end());
