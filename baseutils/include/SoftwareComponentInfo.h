@@ -1,0 +1,84 @@
+// CSoftwareComponentInfo: the catalogue reader over one XML file (package.xml,
+// or config.xml for the engine); most queries parse the file again.
+#ifndef BASEUTILS_SOFTWARECOMPONENTINFO_H
+#define BASEUTILS_SOFTWARECOMPONENTINFO_H
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CommonDefs.h"
+#include "ContextList.h"
+#include "DeviceInfo.h"
+
+class CSoftwareComponentInfo {
+public:
+    // Reader over package.xml of the working directory.
+    CSoftwareComponentInfo();
+    // Reader over the named file of the working directory.
+    explicit CSoftwareComponentInfo(const char* pszFileName);
+    // Reader over XML text; it has no file to parse again.
+    explicit CSoftwareComponentInfo(const std::string& strXml);
+    ~CSoftwareComponentInfo();
+
+    CSoftwareComponentInfo(const CSoftwareComponentInfo&) = delete;
+    CSoftwareComponentInfo& operator=(const CSoftwareComponentInfo&) = delete;
+
+    void ParseXMl();
+
+    // XPath results belong to the caller (xmlXPathFreeObject); their nodes
+    // live only while the document they came from is current.
+    xmlXPathObjectPtr ParseXmlUsingXpath(const char* pszXpath);
+    xmlXPathObjectPtr ParseXmlUsingXpath();
+    xmlXPathObjectPtr GetNodeSet(xmlDocPtr pDoc, const xmlChar* pszXpath);
+    xmlXPathObjectPtr getnodeset(xmlDocPtr pDoc, const xmlChar* pszXpath);
+
+    // Value of the node's attribute, "" when empty, null when absent.
+    const char* GetAttributeValue(xmlNodePtr pNode, const char* pszName);
+    // Answers from the current document without parsing again.
+    std::string GetValue(std::string strXpath, std::string strAttribute);
+
+    std::string GetPackageID();
+    std::string GetComponentTypeDisplayString();
+    std::string GetComponentVersion();
+    std::string GetComponentType();
+    std::string GetComponentID();
+    bool GetInvFromQMB(std::string strComponentID, std::stringstream& ssOutput,
+                       std::stringstream& ssInput);
+
+    bool GetSupportedContextTypes();
+
+    std::vector<SPCIInfo> GetSupportedDevices();
+    std::vector<SPCIInfo> GetAllSupportedDevices();
+    std::string getMarketingNameForPCIDevice(SPCIInfo& device);
+    std::map<std::string, std::string> getCompIDMarkNameInfo();
+    std::string getMarketingNameForNonPCIDevice(std::string& strComponentID);
+    std::string GetComponentDisplayString();
+    std::string GetMinComponentID();
+    bool getPresenceOfRollbackInfo();
+
+    // The records belong to the caller.
+    std::vector<CDeviceInfo*> getDependencyInfo();
+    void AddDependencyInfo(std::vector<CDeviceInfo*>& vList, CDeviceInfo*& pRecord);
+    std::vector<std::string> getPlatformInfo(xmlNodePtr pNode);
+
+private:
+    std::string m_strXmlFilePath;
+    xmlDocPtr m_pXmlDoc;
+
+public:
+    // Contexts of config.xml by priority; the engine reads it directly.
+    std::map<unsigned int, CContextList> m_mapContextList;
+
+private:
+    void SetDocument(xmlDocPtr pDoc);
+    std::string ReadSingleAttribute(const char* pszXpath, const char* pszAttribute);
+    std::vector<SPCIInfo> CollectSupportedDevices(bool bPushBareComponent);
+};
+
+#endif
