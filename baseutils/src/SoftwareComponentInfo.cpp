@@ -1,0 +1,815 @@
+#include "SoftwareComponentInfo.h"
+
+#include <libxml/xpathInternals.h>
+
+#include <climits>
+#include <cstdlib>
+#include <iomanip>
+#include <memory>
+#include <new>
+#include <strings.h>
+
+#include "Logger.h"
+#include "PlatformLayer.h"
+
+#define SCI_LOG(text) CLogger::GetInstance()->log(__FILE__, __LINE__, (text))
+
+namespace {
+
+struct XPathObjectFree {
+    void operator()(xmlXPathObjectPtr p) const { xmlXPathFreeObject(p); }
+};
+using XPathResult = std::unique_ptr<xmlXPathObject, XPathObjectFree>;
+
+struct DocFree {
+    void operator()(xmlDocPtr p) const { xmlFreeDoc(p); }
+};
+using DocHandle = std::unique_ptr<xmlDoc, DocFree>;
+
+struct BufferFree {
+    void operator()(xmlBufferPtr p) const { xmlBufferFree(p); }
+};
+using BufferHandle = std::unique_ptr<xmlBuffer, BufferFree>;
+
+const char* const kPackageFileName = "package.xml";
+const char* const kDeviceXpath = "//SoftwareComponent/SupportedDevices/Device";
+const char* const kDependencyXpath =
+    " //SoftwareComponent/SupportedDevices/Device/Dependency | "
+    "//SoftwareComponent/SupportedDevices/Device/SoftDependency";
+
+const xmlChar* toXml(const char* psz)
+{
+    return reinterpret_cast<const xmlChar*>(psz);
+}
+
+int nodeCount(const XPathResult& res)
+{
+    return (res && res->nodesetval != nullptr) ? res->nodesetval->nodeNr : 0;
+}
+
+xmlNodePtr nodeAt(const XPathResult& res, int i)
+{
+    return res->nodesetval->nodeTab[i];
+}
+
+// Element test by name; package.xml children are compared without case,
+// config.xml children exactly.
+bool isElementNamed(xmlNodePtr pNode, const char* pszName, bool bIgnoreCase)
+{
+    if (pNode == nullptr || pNode->type != XML_ELEMENT_NODE || pNode->name == nullptr) {
+        return false;
+    }
+    const char* pszNodeName = reinterpret_cast<const char*>(pNode->name);
+    return bIgnoreCase ? strcasecmp(pszNodeName, pszName) == 0
+                       : std::string(pszNodeName) == pszName;
+}
+
+// The text of an element is the content of its first child node only.
+const char* elementText(xmlNodePtr pNode)
+{
+    if (pNode == nullptr || pNode->children == nullptr || pNode->children->content == nullptr) {
+        return nullptr;
+    }
+    return reinterpret_cast<const char*>(pNode->children->content);
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+// Text larger than libxml2's int length counts as not parsed.
+xmlDocPtr parseText(const std::string& strText)
+{
+    if (strText.size() > static_cast<size_t>(INT_MAX)) {
+        return nullptr;
+    }
+    return xmlParseMemory(strText.data(), static_cast<int>(strText.size()));
+}
+
+struct SIdAttribute {
+    const char* pszAttribute;
+    std::string SPCIInfo::*pField;
+};
+
+const SIdAttribute kPCIIdAttributes[] = {
+    {"deviceID", &SPCIInfo::strDeviceID},
+    {"subDeviceID", &SPCIInfo::strSubDeviceID},
+    {"vendorID", &SPCIInfo::strVendorID},
+    {"subVendorID", &SPCIInfo::strSubVendorID},
+};
+
+// The operating-system attributes after majorVersion; fields 7 and 8 stay empty.
+struct SOSAttribute {
+    const char* pszAttribute;
+    std::string SOSInfo::*pField;
+};
+
+const SOSAttribute kOSAttributes[] = {
+    {"minorVersion", &SOSInfo::strMinorVersion},
+    {"spMajorVersion", &SOSInfo::strSpMajorVersion},
+    {"spMinorVersion", &SOSInfo::strSpMinorVersion},
+    {"osVendor", &SOSInfo::strOsVendor},
+    {"osArch", &SOSInfo::strOsArch},
+    {"buildNumber", &SOSInfo::strBuildNumber},
+};
+
+}  // namespace
+
+CSoftwareComponentInfo::CSoftwareComponentInfo() : m_pXmlDoc(nullptr)
+{
+    if (CPlatformLayer::IsFileExits(strEnableLogFileName)) {
+        CLogger::GetInstance()->Initialize(strBaseUtilsLogFileName);
+    }
+    SCI_LOG(std::string("CSoftwareComponentInfo::CSoftwareComponentInfo() Entering Constructor Method"));
+    ParseXMl();
+}
+
+CSoftwareComponentInfo::CSoftwareComponentInfo(const char* pszFileName) : m_pXmlDoc(nullptr)
+{
+    xmlKeepBlanksDefault(0);
+    std::string strFileName(pszFileName);
+    m_strXmlFilePath = CPlatformLayer::getCurrentDirectory() + strFileName;
+    if (CPlatformLayer::IsFileExits(strFileName)) {
+        SetDocument(xmlParseFile(m_strXmlFilePath.c_str()));
+        if (m_pXmlDoc == nullptr) {
+            SCI_LOG("CSoftwareComponentInfo::Init() Document " + m_strXmlFilePath +
+                    " not parsed successfully ");
+        }
+        SCI_LOG(std::string("CSoftwareComponentInfo::Init() Exiting"));
+    }
+}
+
+CSoftwareComponentInfo::CSoftwareComponentInfo(const std::string& strXml) : m_pXmlDoc(nullptr)
+{
+    if (CPlatformLayer::IsFileExits(strEnableLogFileName)) {
+        CLogger::GetInstance()->Initialize(strBaseUtilsLogFileName);
+    }
+    SCI_LOG(std::string("CSoftwareComponentInfo::CSoftwareComponentInfo(String) Entering Constructor Method"));
+    SCI_LOG(strXml);
+    SetDocument(parseText(strXml));
+    if (m_pXmlDoc == nullptr) {
+        SCI_LOG("CSoftwareComponentInfo::CSoftwareComponentInfo(string) Document " + m_strXmlFilePath +
+                " not parsed successfully ");
+    }
+    SCI_LOG(std::string("CSoftwareComponentInfo::CSoftwareComponentInfo(string) Exiting"));
+}
+
+CSoftwareComponentInfo::~CSoftwareComponentInfo()
+{
+    if (m_pXmlDoc != nullptr) {
+        xmlFreeDoc(m_pXmlDoc);
+        m_pXmlDoc = nullptr;
+        xmlCleanupParser();
+    }
+}
+
+void CSoftwareComponentInfo::SetDocument(xmlDocPtr pDoc)
+{
+    if (m_pXmlDoc != nullptr) {
+        xmlFreeDoc(m_pXmlDoc);
+    }
+    m_pXmlDoc = pDoc;
+}
+
+void CSoftwareComponentInfo::ParseXMl()
+{
+    SCI_LOG(std::string("CSoftwareComponentInfo::Init() Entering"));
+    xmlKeepBlanksDefault(0);
+    SetDocument(nullptr);
+    m_strXmlFilePath = CPlatformLayer::getCurrentDirectory() + kPackageFileName;
+    if (!CPlatformLayer::IsFileExits(kPackageFileName)) {
+        return;
+    }
+    SetDocument(xmlParseFile(m_strXmlFilePath.c_str()));
+    if (m_pXmlDoc == nullptr) {
+        SCI_LOG("CSoftwareComponentInfo::Init() Document " + m_strXmlFilePath +
+                " not parsed successfully ");
+    }
+    SCI_LOG(std::string("CSoftwareComponentInfo::Init() Exiting"));
+}
+
+xmlXPathObjectPtr CSoftwareComponentInfo::ParseXmlUsingXpath(const char* pszXpath)
+{
+    SetDocument(xmlParseFile(m_strXmlFilePath.c_str()));
+    return GetNodeSet(m_pXmlDoc, toXml(pszXpath));
+}
+
+xmlXPathObjectPtr CSoftwareComponentInfo::ParseXmlUsingXpath()
+{
+    SCI_LOG(std::string("CSoftwareComponentInfo::ParseXmlUsingXpath() Entering"));
+    // The test names package.xml whatever file the reader was made for.
+    if (!CPlatformLayer::IsFileExits(kPackageFileName)) {
+        SetDocument(nullptr);
+        return nullptr;
+    }
+    SetDocument(xmlParseFile(m_strXmlFilePath.c_str()));
+    xmlXPathObjectPtr pResult = GetNodeSet(m_pXmlDoc, toXml(kDeviceXpath));
+    SCI_LOG(std::string("CSoftwareComponentInfo::ParseXmlUsingXpath() Exiting"));
+    return pResult;
+}
+
+xmlXPathObjectPtr CSoftwareComponentInfo::GetNodeSet(xmlDocPtr pDoc, const xmlChar* pszXpath)
+{
+    SCI_LOG(std::string("CSoftwareComponentInfo::GetNodeSet() Entering"));
+    xmlXPathContextPtr pContext = xmlXPathNewContext(pDoc);
+    if (pContext == nullptr) {
+        SCI_LOG(std::string("CSoftwareComponentInfo::GetNodeSet() Error in xmlXPathNewContext"));
+        return nullptr;
+    }
+    xmlXPathObjectPtr pResult = xmlXPathEvalExpression(pszXpath, pContext);
+    xmlXPathFreeContext(pContext);
+    if (pResult == nullptr) {
+        SCI_LOG(std::string("CSoftwareComponentInfo::GetNodeSet() Error in xmlXPathEvalExpression"));
+        return nullptr;
+    }
+    if (xmlXPathNodeSetIsEmpty(pResult->nodesetval)) {
+        xmlXPathFreeObject(pResult);
+        SCI_LOG(std::string("CSoftwareComponentInfo::GetNodeSet() Empty nodeset"));
+        return nullptr;
+    }
+    SCI_LOG(std::string("CSoftwareComponentInfo::GetNodeSet() Exiting"));
+    return pResult;
+}
+
+xmlXPathObjectPtr CSoftwareComponentInfo::getnodeset(xmlDocPtr pDoc, const xmlChar* pszXpath)
+{
+    xmlXPathContextPtr pContext = xmlXPathNewContext(pDoc);
+    if (pContext == nullptr) {
+        SCI_LOG(std::string("CVelmarInventory::getnodeset :: Error in xmlXPathNewContext"));
+        return nullptr;
+    }
+    xmlXPathObjectPtr pResult = xmlXPathEvalExpression(pszXpath, pContext);
+    xmlXPathFreeContext(pContext);
+    if (pResult == nullptr) {
+        SCI_LOG(std::string("CVelmarInventory::getnodeset :: Error in xmlXPathEvalExpression"));
+        return nullptr;
+    }
+    if (xmlXPathNodeSetIsEmpty(pResult->nodesetval)) {
+        xmlXPathFreeObject(pResult);
+        return nullptr;
+    }
+    return pResult;
+}
+
+const char* CSoftwareComponentInfo::GetAttributeValue(xmlNodePtr pNode, const char* pszName)
+{
+    if (pNode == nullptr || pszName == nullptr) {
+        return nullptr;
+    }
+    xmlAttrPtr pAttr = xmlHasProp(pNode, toXml(pszName));
+    if (pAttr == nullptr) {
+        return nullptr;
+    }
+    // A default value declared in the document's DTD comes as a declaration.
+    if (pAttr->type == XML_ATTRIBUTE_DECL) {
+        const xmlChar* pszDefault = reinterpret_cast<xmlAttributePtr>(pAttr)->defaultValue;
+        return pszDefault != nullptr ? reinterpret_cast<const char*>(pszDefault) : "";
+    }
+    if (pAttr->children == nullptr || pAttr->children->content == nullptr) {
+        return "";
+    }
+    return reinterpret_cast<const char*>(pAttr->children->content);
+}
+
+std::string CSoftwareComponentInfo::GetValue(std::string strXpath, std::string strAttribute)
+{
+    SCI_LOG(std::string("Entering GetStringFromPackageXML function"));
+    XPathResult res;
+    if (m_pXmlDoc != nullptr) {
+        res.reset(GetNodeSet(m_pXmlDoc, toXml(strXpath.c_str())));
+    }
+    for (int i = 0; i < nodeCount(res); ++i) {
+        xmlNodePtr pNode = nodeAt(res, i);
+        if (!strAttribute.empty()) {
+            const char* pszValue = GetAttributeValue(pNode, strAttribute.c_str());
+            if (pszValue != nullptr) {
+                return pszValue;
+            }
+        }
+        const char* pszText = elementText(pNode);
+        if (pszText != nullptr) {
+            std::string strText(pszText);
+            SCI_LOG(strText);
+            SCI_LOG(std::string("Exiting GetStringFromPackageXML function"));
+            return strText;
+        }
+    }
+    SCI_LOG(std::string("Exiting GetStringFromPackageXML function"));
+    return "";
+}
+
+std::string CSoftwareComponentInfo::GetPackageID()
+{
+    return GetValue("//SoftwareComponent", "");
+}
+
+std::string CSoftwareComponentInfo::GetComponentTypeDisplayString()
+{
+    return GetValue("//SoftwareComponent/ComponentType/Display", "");
+}
+
+// Parses the file again; the last match decides, an absent attribute reads "".
+std::string CSoftwareComponentInfo::ReadSingleAttribute(const char* pszXpath, const char* pszAttribute)
+{
+    SetDocument(xmlParseFile(m_strXmlFilePath.c_str()));
+    XPathResult res(GetNodeSet(m_pXmlDoc, toXml(pszXpath)));
+    std::string strResult;
+    for (int i = 0; i < nodeCount(res); ++i) {
+        const char* pszValue = GetAttributeValue(nodeAt(res, i), pszAttribute);
+        strResult = pszValue != nullptr ? pszValue : "";
+    }
+    return strResult;
+}
+
+std::string CSoftwareComponentInfo::GetComponentVersion()
+{
+    return ReadSingleAttribute("//SoftwareComponent", "vendorVersion");
+}
+
+std::string CSoftwareComponentInfo::GetComponentType()
+{
+    return ReadSingleAttribute("//SoftwareComponent/ComponentType", "value");
+}
+
+std::string CSoftwareComponentInfo::GetComponentID()
+{
+    SCI_LOG(std::string("Entering CSoftwareComponentInfo::GetComponentID()"));
+    std::string strResult;
+    XPathResult res(ParseXmlUsingXpath());
+    if (nodeCount(res) > 0) {
+        const char* pszValue = GetAttributeValue(nodeAt(res, 0), "componentID");
+        strResult = pszValue != nullptr ? pszValue : "";
+        SCI_LOG("Found the component id as " + strResult);
+    }
+    SCI_LOG(std::string("Leaving CSoftwareComponentInfo::GetComponentID()"));
+    return strResult;
+}
+
+bool CSoftwareComponentInfo::GetInvFromQMB(std::string strComponentID, std::stringstream& ssOutput,
+                                           std::stringstream& ssInput)
+{
+    DocHandle doc(parseText(ssInput.str()));
+    if (!doc) {
+        return false;
+    }
+    std::string strXpath = QUERYCOMPID + strComponentID + XPATH_SUFFIX;
+    XPathResult res(getnodeset(doc.get(), toXml(strXpath.c_str())));
+    if (!res) {
+        SCI_LOG(std::string("CVelmarInventory::GetInvFromQMB:: component ID not found"));
+        return true;
+    }
+    SCI_LOG(std::string("CVelmarInventory::GetInvFromQMB:: component ID found"));
+    for (int i = 0; i < nodeCount(res); ++i) {
+        BufferHandle buffer(xmlBufferCreate());
+        if (!buffer) {
+            return false;
+        }
+        xmlNodeDump(buffer.get(), doc.get(), nodeAt(res, i), 0, 1);
+        ssOutput.write(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                       xmlBufferLength(buffer.get()));
+    }
+    return true;
+}
+
+bool CSoftwareComponentInfo::GetSupportedContextTypes()
+{
+    SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Entering"));
+    bool bResult = false;
+    XPathResult res(ParseXmlUsingXpath("//CONTEXT/CONTEXT_TYPE"));
+    if (!res) {
+        SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Error during calculating xpath expression"));
+    } else {
+        SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Found Some Context Nodes"));
+        for (int i = 0; i < nodeCount(res); ++i) {
+            xmlNodePtr pContextNode = nodeAt(res, i);
+            SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Finding the Component ID and PCI Info"));
+            CContextList context;
+            unsigned int nPriority = 0;
+            const char* pszName = GetAttributeValue(pContextNode, "name");
+            context.m_strName = pszName != nullptr ? pszName : "";
+            for (xmlNodePtr pChild = pContextNode->children; pChild != nullptr; pChild = pChild->next) {
+                SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Found a PCI Device"));
+                const char* pszValue = GetAttributeValue(pChild, "value");
+                std::string strValue = pszValue != nullptr ? pszValue : "";
+                if (isElementNamed(pChild, "Priority", false)) {
+                    std::istringstream iss(strValue);
+                    unsigned int nRead = 0;
+                    if (iss >> nRead) {
+                        nPriority = nRead;
+                    }
+                } else if (isElementNamed(pChild, "INV_MODULE", false)) {
+                    context.m_strInvModule = strValue;
+                } else if (isElementNamed(pChild, "INV_INTERFACE", false)) {
+                    context.m_strInvInterface = strValue;
+                } else if (isElementNamed(pChild, "UPDATE_MODULE", false)) {
+                    context.m_strUpdateModule = strValue;
+                } else if (isElementNamed(pChild, "UPDATE_INTERFACE", false)) {
+                    context.m_strUpdateInterface = strValue;
+                }
+            }
+            // The first context of a priority stays; a later one is dropped.
+            m_mapContextList.insert(std::make_pair(nPriority, context));
+        }
+        bResult = !m_mapContextList.empty();
+    }
+    SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Exiting"));
+    return bResult;
+}
+
+std::vector<SPCIInfo> CSoftwareComponentInfo::GetSupportedDevices()
+{
+    return CollectSupportedDevices(false);
+}
+
+std::vector<SPCIInfo> CSoftwareComponentInfo::GetAllSupportedDevices()
+{
+    return CollectSupportedDevices(true);
+}
+
+// The working record is never reset: an id a PCIInfo lacks, or a name no
+// later Display gives, carries over from the entry before. Callers rely on it.
+std::vector<SPCIInfo> CSoftwareComponentInfo::CollectSupportedDevices(bool bPushBareComponent)
+{
+    SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Entering"));
+    std::vector<SPCIInfo> vResult;
+    SPCIInfo work;
+    XPathResult res(ParseXmlUsingXpath(kDeviceXpath));
+    if (!res) {
+        SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Error during calculating xpath expression"));
+        SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Exiting"));
+        return vResult;
+    }
+    SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Found Some Device Nodes"));
+    std::stringstream ssFill;
+    for (int i = 0; i < nodeCount(res); ++i) {
+        xmlNodePtr pDevice = nodeAt(res, i);
+        SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Finding the Component ID and PCI Info"));
+        const char* pszComponentID = GetAttributeValue(pDevice, "componentID");
+        work.strComponentID = pszComponentID != nullptr ? pszComponentID : "";
+        for (xmlNodePtr pChild = pDevice->children; pChild != nullptr; pChild = pChild->next) {
+            if (!isElementNamed(pChild, "PCIInfo", true)) {
+                continue;
+            }
+            SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Found a PCI Device"));
+            for (const SIdAttribute& id : kPCIIdAttributes) {
+                const char* pszValue = GetAttributeValue(pChild, id.pszAttribute);
+                if (pszValue == nullptr) {
+                    continue;
+                }
+                ssFill.str("");
+                ssFill.clear();
+                ssFill << std::setw(4) << std::setfill('0') << pszValue;
+                work.*id.pField = ssFill.str();
+            }
+            for (xmlNodePtr pSibling = pChild->next; pSibling != nullptr; pSibling = pSibling->next) {
+                if (!isElementNamed(pSibling, "Display", true)) {
+                    continue;
+                }
+                SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Found a Display element under Device element"));
+                const char* pszText = elementText(pSibling);
+                if (pszText != nullptr) {
+                    work.strDisplay = pszText;
+                    SCI_LOG("CSoftwareComponentInfo::GetSupportedDevices() Got the marketing name/Display name for a PCI Device as " +
+                            work.strDisplay);
+                    break;
+                }
+            }
+            vResult.push_back(work);
+        }
+    }
+    if (bPushBareComponent && vResult.empty() && !work.strComponentID.empty()) {
+        SCI_LOG("CSoftwareComponentInfo::GetSupportedDevices() No PCI Info present.Pushing ComponentID " +
+                work.strComponentID);
+        vResult.push_back(work);
+    }
+    SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Exiting"));
+    return vResult;
+}
+
+std::string CSoftwareComponentInfo::getMarketingNameForPCIDevice(SPCIInfo& device)
+{
+    SCI_LOG(std::string("CSoftwareComponentInfo::getMarketingNameForPCIDevice() Entering"));
+    std::vector<SPCIInfo> vDevices = GetSupportedDevices();
+    std::string strResult;
+    for (const SPCIInfo& entry : vDevices) {
+        SCI_LOG(std::string("CSoftwareComponentInfo::getMarketingNameForPCIDevice() Finding a match with PCI Device"));
+        if (sameIgnoringCase(device.strDeviceID, entry.strDeviceID) &&
+            sameIgnoringCase(device.strSubDeviceID, entry.strSubDeviceID) &&
+            sameIgnoringCase(device.strVendorID, entry.strVendorID) &&
+            sameIgnoringCase(device.strSubVendorID, entry.strSubVendorID)) {
+            strResult = entry.strDisplay;
+            SCI_LOG(std::string("CSoftwareComponentInfo::getMarketingNameForPCIDevice() Found a match with PCI Devices from package.xml"));
+        }
+    }
+    SCI_LOG(std::string("CSoftwareComponentInfo::getMarketingNameForPCIDevice() Exiting"));
+    return strResult;
+}
+
+std::map<std::string, std::string> CSoftwareComponentInfo::getCompIDMarkNameInfo()
+{
+    SCI_LOG(std::string("Entering CSoftwareComponentInfo::GetCompIDMarkNameInfo()"));
+    std::map<std::string, std::string> mapNames;
+    XPathResult res(ParseXmlUsingXpath());
+    for (int i = 0; i < nodeCount(res); ++i) {
+        xmlNodePtr pDevice = nodeAt(res, i);
+        const char* pszComponentID = GetAttributeValue(pDevice, "componentID");
+        std::string strID = pszComponentID != nullptr ? pszComponentID : "";
+        SCI_LOG("GetCompIDMarkNameInfo() Found the Component ID as " + strID);
+        SCI_LOG("GetCompIDMarkNameInfo() Finding the Marketing name for device with component id " + strID);
+        for (xmlNodePtr pChild = pDevice->children; pChild != nullptr; pChild = pChild->next) {
+            if (!isElementNamed(pChild, "Display", true)) {
+                continue;
+            }
+            SCI_LOG(std::string("GetCompIDMarkNameInfo() Found a Display element under Device element"));
+            const char* pszText = elementText(pChild);
+            if (pszText == nullptr) {
+                continue;
+            }
+            std::string strText(pszText);
+            SCI_LOG("GetCompIDMarkNameInfo() Got the marketing name/Display name for a Non-PCI Device with Component ID  " +
+                    strID + " as " + strText);
+            mapNames[strID] = strText;
+            break;
+        }
+    }
+    SCI_LOG(std::string("Leaving CSoftwareComponentInfo::GetCompIDMarkNameInfo()"));
+    return mapNames;
+}
+
+std::string CSoftwareComponentInfo::getMarketingNameForNonPCIDevice(std::string& strComponentID)
+{
+    SCI_LOG(std::string("Entering CSoftwareComponentInfo::getMarketingNameForNonPCIDevice()"));
+    std::map<std::string, std::string> mapNames = getCompIDMarkNameInfo();
+    std::string strResult;
+    for (const auto& entry : mapNames) {
+        SCI_LOG(std::string("getMarketingNameForNonPCIDevice() Finding a match with PCI Device"));
+        if (sameIgnoringCase(strComponentID, entry.first)) {
+            strResult = entry.second;
+            SCI_LOG(std::string("getMarketingNameForNonPCIDevice() Found a match with Non-PCI Devices from package.xml"));
+        }
+    }
+    SCI_LOG(std::string("Leaving CSoftwareComponentInfo::getMarketingNameForNonPCIDevice()"));
+    return strResult;
+}
+
+std::string CSoftwareComponentInfo::GetComponentDisplayString()
+{
+    XPathResult res(ParseXmlUsingXpath());
+    for (int i = 0; i < nodeCount(res); ++i) {
+        xmlNodePtr pFirst = nodeAt(res, i)->children;
+        if (!isElementNamed(pFirst, "Display", true)) {
+            continue;
+        }
+        const char* pszText = elementText(pFirst);
+        if (pszText == nullptr) {
+            SCI_LOG(std::string("CSoftwareComponentInfo::GetComponentDisplayString() failed to get the Display info from package.xml for device"));
+            return "";
+        }
+        std::string strText(pszText);
+        SCI_LOG("CSoftwareComponentInfo::GetComponentDisplayString()  " + strText + "\n");
+        return strText;
+    }
+    return "";
+}
+
+std::string CSoftwareComponentInfo::GetMinComponentID()
+{
+    SCI_LOG(std::string("Entering CSoftwareComponentInfo::GetMinComponentID()"));
+    std::string strResult;
+    XPathResult res(ParseXmlUsingXpath());
+    long long nMin = 0;
+    for (int i = 0; i < nodeCount(res); ++i) {
+        const char* pszValue = GetAttributeValue(nodeAt(res, i), "componentID");
+        long long nID = std::strtoll(pszValue != nullptr ? pszValue : "", nullptr, 10);
+        if (i == 0 || nID < nMin) {
+            nMin = nID;
+        }
+    }
+    if (nodeCount(res) > 0) {
+        strResult = std::to_string(nMin);
+    }
+    SCI_LOG(std::string("Leaving CSoftwareComponentInfo::GetMinComponentID()"));
+    return strResult;
+}
+
+bool CSoftwareComponentInfo::getPresenceOfRollbackInfo()
+{
+    SCI_LOG(std::string("Entering getPresenceOfGuid function"));
+    XPathResult res(ParseXmlUsingXpath("//SoftwareComponent/SupportedDevices/Device/RollbackInformation"));
+    bool bFound = nodeCount(res) > 0;
+    if (bFound) {
+        SCI_LOG(std::string("GUID Tag found in package.xml"));
+    } else {
+        SCI_LOG(std::string("ParseXmlUsingXpath failed"));
+    }
+    SCI_LOG(std::string("Leaving getPresenceOfGuid function"));
+    return bFound;
+}
+
+// Working records of the scan: an absent attribute keeps what the element of
+// the same kind before it left, even under an earlier dependency.
+std::vector<CDeviceInfo*> CSoftwareComponentInfo::getDependencyInfo()
+{
+    std::vector<CDeviceInfo*> vList;
+    XPathResult res(ParseXmlUsingXpath(kDependencyXpath));
+    SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() Entered Method"));
+    if (!res) {
+        SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() ParseXmlUsingXpath failed"));
+        return vList;
+    }
+    SOSInfo osWork;
+    SPCIInfo depPCIWork;
+    for (int i = 0; i < nodeCount(res); ++i) {
+        xmlNodePtr pDependency = nodeAt(res, i);
+        std::vector<std::string> vPlatforms;
+        std::vector<SOSInfo> vOS;
+        std::vector<SPCIInfo> vDepPCI;
+
+        std::unique_ptr<CDeviceInfo> record(new (std::nothrow) CDeviceInfo());
+        if (!record) {
+            SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() new  ( std::nothrow ) CDeviceInfo() failed"));
+            return vList;
+        }
+        record->setDeviceType(CDeviceInfo::eNonPCIDevice);
+        if (isElementNamed(pDependency, "SoftDependency", true)) {
+            SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() Found SoftDependecny"));
+            record->setDependencyType(CDeviceInfo::eSoftDependency);
+        } else {
+            SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() Found HardDependency"));
+            record->setDependencyType(CDeviceInfo::eHardDependency);
+        }
+
+        xmlNodePtr pDevice = pDependency->parent;
+        const char* pszParentID = GetAttributeValue(pDevice, "componentID");
+        if (pszParentID != nullptr) {
+            record->setParentComponentID(pszParentID);
+            SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() got the parent componentID info from package.xml"));
+        } else {
+            SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() failed to get the parent componentID info from package.xml"));
+        }
+
+        record->setParentDeviceType(CDeviceInfo::eNonPCIDevice);
+        SPCIInfo parentPCIWork;
+        std::vector<SPCIInfo> vParentPCI;
+        for (xmlNodePtr pChild = pDevice->children; pChild != nullptr; pChild = pChild->next) {
+            if (!isElementNamed(pChild, "PCIInfo", true)) {
+                continue;
+            }
+            record->setParentDeviceType(CDeviceInfo::ePCIDevice);
+            for (const SIdAttribute& id : kPCIIdAttributes) {
+                const char* pszValue = GetAttributeValue(pChild, id.pszAttribute);
+                if (pszValue != nullptr) {
+                    parentPCIWork.*id.pField = pszValue;
+                }
+            }
+            vParentPCI.push_back(parentPCIWork);
+        }
+        record->setParentPCIInfo(vParentPCI);
+
+        const char* pszValue = GetAttributeValue(pDependency, "context");
+        if (pszValue != nullptr) {
+            record->setDependencyContext(pszValue);
+        } else {
+            record->setDependencyContext("OS");
+            SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() failed to get the context info from package.xml for dependent device so setting Deafult as OS"));
+        }
+        if ((pszValue = GetAttributeValue(pDependency, "componentID")) != nullptr) {
+            record->setComponentID(pszValue);
+        } else {
+            SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() failed to get the componentID info from package.xml for dependent device"));
+        }
+        if ((pszValue = GetAttributeValue(pDependency, "componentType")) != nullptr) {
+            record->setComponentType(pszValue);
+        } else {
+            SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() failed to get the componentType info from package.xml for dependent device"));
+        }
+        if ((pszValue = GetAttributeValue(pDependency, "version")) != nullptr) {
+            record->setVersion(pszValue);
+        } else {
+            SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() failed to get the version info from package.xml for dependent device"));
+        }
+        if ((pszValue = GetAttributeValue(pDependency, "path")) != nullptr) {
+            record->setFilePath(pszValue);
+        } else {
+            SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() failed to get the path info from package.xml for dependent device"));
+        }
+        if ((pszValue = GetAttributeValue(pDependency, "releaseID")) != nullptr) {
+            record->setReleaseID(pszValue);
+        } else {
+            SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() failed to get the releaseID info from package.xml for dependent device"));
+        }
+
+        for (xmlNodePtr pChild = pDependency->children; pChild != nullptr; pChild = pChild->next) {
+            if (isElementNamed(pChild, "Display", true)) {
+                const char* pszText = elementText(pChild);
+                if (pszText != nullptr) {
+                    record->setDisplay(pszText);
+                } else {
+                    SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() failed to get the Display info from package.xml for dependent device"));
+                }
+            }
+            if (isElementNamed(pChild, "Detail", true)) {
+                const char* pszText = elementText(pChild);
+                if (pszText != nullptr) {
+                    record->setDetail(pszText);
+                } else {
+                    SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() failed to get the Detail info from package.xml for dependent device"));
+                }
+            }
+            if (isElementNamed(pChild, "Brand", true) || isElementNamed(pChild, "DepBrand", true)) {
+                std::vector<std::string> vIds = getPlatformInfo(pChild);
+                vPlatforms.insert(vPlatforms.end(), vIds.begin(), vIds.end());
+                record->setDependencyPlatforms(vPlatforms);
+            } else {
+                SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() unable to get the Platform info from package.xml for dependent device"));
+            }
+            if (isElementNamed(pChild, "OperatingSystem", true) ||
+                isElementNamed(pChild, "DepOperatingSystem", true)) {
+                const char* pszMajor = GetAttributeValue(pChild, "majorVersion");
+                if (pszMajor != nullptr) {
+                    osWork.strMajorVersion = pszMajor;
+                } else {
+                    SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() failed to get the MajorVersion info from package.xml for dependent device"));
+                }
+                for (const SOSAttribute& os : kOSAttributes) {
+                    const char* pszOS = GetAttributeValue(pChild, os.pszAttribute);
+                    if (pszOS != nullptr) {
+                        osWork.*os.pField = pszOS;
+                    }
+                }
+                vOS.push_back(osWork);
+            } else {
+                SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() unable to get the Platform info from package.xml for dependent device or Opernating System Information Is not mentioned in the Dependency Node"));
+            }
+            if (isElementNamed(pChild, "PCIInfo", true) || isElementNamed(pChild, "DepPCIInfo", true)) {
+                SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() Found a PCI Device"));
+                record->setDeviceType(CDeviceInfo::ePCIDevice);
+                for (const SIdAttribute& id : kPCIIdAttributes) {
+                    const char* pszId = GetAttributeValue(pChild, id.pszAttribute);
+                    if (pszId != nullptr) {
+                        depPCIWork.*id.pField = pszId;
+                    }
+                }
+                record->setPCIInfo(depPCIWork);
+                vDepPCI.push_back(depPCIWork);
+            }
+        }
+        record->setDependencyOS(vOS);
+
+        if (vDepPCI.empty()) {
+            CDeviceInfo* pRecord = record.get();
+            size_t nBefore = vList.size();
+            AddDependencyInfo(vList, pRecord);
+            if (vList.size() != nBefore) {
+                record.release();
+            }
+            continue;
+        }
+        // One record per PCI entry; the record built so far is only their model.
+        for (const SPCIInfo& entry : vDepPCI) {
+            std::unique_ptr<CDeviceInfo> copy(new (std::nothrow) CDeviceInfo());
+            if (copy) {
+                *copy = *record;
+                copy->setPCIInfo(entry);
+                CDeviceInfo* pCopy = copy.get();
+                size_t nBefore = vList.size();
+                AddDependencyInfo(vList, pCopy);
+                if (vList.size() != nBefore) {
+                    copy.release();
+                }
+            }
+            SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() Adding dependency info for a PCI Device"));
+        }
+    }
+    SCI_LOG(std::string("CSoftwareComponentInfo::getDependencyInfo() Exiting"));
+    return vList;
+}
+
+void CSoftwareComponentInfo::AddDependencyInfo(std::vector<CDeviceInfo*>& vList, CDeviceInfo*& pRecord)
+{
+    for (CDeviceInfo* pExisting : vList) {
+        if (*pExisting == *pRecord &&
+            pExisting->getParentComponentID() == pRecord->getParentComponentID()) {
+            SCI_LOG(std::string("CSoftwareComponentInfo::AddDependencyInfo() Found a duplicate entry"));
+            return;
+        }
+    }
+    vList.push_back(pRecord);
+}
+
+std::vector<std::string> CSoftwareComponentInfo::getPlatformInfo(xmlNodePtr pNode)
+{
+    SCI_LOG(std::string("CSoftwareComponentInfo::getPlatformInfo() Entering"));
+    std::vector<std::string> vIds;
+    if (isElementNamed(pNode, "Brand", true) || isElementNamed(pNode, "DepBrand", true)) {
+        for (xmlNodePtr pChild = pNode->children; pChild != nullptr; pChild = pChild->next) {
+            if (isElementNamed(pChild, "Model", true) || isElementNamed(pChild, "DepModel", true)) {
+                const char* pszID = GetAttributeValue(pChild, "systemID");
+                vIds.push_back(std::string("0x") + (pszID != nullptr ? pszID : ""));
+            }
+        }
+    }
+    SCI_LOG(std::string("CSoftwareComponentInfo::getPlatformInfo() Exiting"));
+    return vIds;
+}
