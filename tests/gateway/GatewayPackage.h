@@ -70,6 +70,7 @@ public:
         std::ofstream(m_dir.file(storelibsim::kScenarioFile), std::ios::app) << key << "=" << value << "\n";
     }
 
+    void clearJournal() const { m_dir.write(storelibsim::kJournalFile, ""); }
     std::vector<std::string> journal() const { return lines(m_dir.file(storelibsim::kJournalFile)); }
     // The journal's command lines, each cut to the fields named, in this order.
     std::vector<std::string> commands(const std::vector<std::string>& fields = {"lib", "cmdType", "cmd",
@@ -123,6 +124,18 @@ public:
         std::string out;
         for (const std::string& name : fields) {
             out += (out.empty() ? "" : " ") + name + "=" + field(line, name);
+        }
+        return out;
+    }
+
+    static std::string hex(const void* data, size_t size)
+    {
+        static const char digits[] = "0123456789abcdef";
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        std::string out;
+        for (size_t i = 0; i < size; ++i) {
+            out += digits[p[i] >> 4];
+            out += digits[p[i] & 0x0F];
         }
         return out;
     }
