@@ -1,0 +1,196 @@
+// The engine's debug log entries at their source positions, the order of
+// the clean-up, one logger for the engine and its modules, and exceptions
+// that leave a module.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "PackageFolder.h"
+
+namespace {
+
+// The entries written by the engine's own units, in log order.
+std::vector<std::string> engineEntries(const std::vector<std::string>& vLog)
+{
+    static const std::set<std::string> units = {
+        "QAVCoreMain.cpp", "QAVController.cpp", "ContextEvaluator.cpp",
+        "DeviceInventoryExecutor.cpp", "DeviceUpdateExecutor.cpp", "IEException.h"};
+    std::vector<std::string> out;
+    for (const std::string& strLine : vLog) {
+        const std::string::size_type nColon = strLine.find(':', 2);
+        if (strLine.compare(0, 2, ": ") != 0 || nColon == std::string::npos) {
+            continue;
+        }
+        std::string strUnit = strLine.substr(2, nColon - 2);
+        strUnit.erase(0, strUnit.find_first_not_of(' '));
+        if (units.count(strUnit) != 0) {
+            out.push_back(strLine);
+        }
+    }
+    return out;
+}
+
+const std::string kDebugLoggerOn =
+    logEntry("QAVCoreMain.cpp", 59, "CIEController::Execute Debug Logger -> initialized");
+const std::string kExecuteBegin = logEntry("QAVController.cpp", 95, "CIEController::Execute() - Begin");
+const std::string kExecuteEnd = logEntry("QAVController.cpp", 129, "CIEController::Execute() - End");
+const std::string kStatusBegin = logEntry("QAVController.cpp", 135, "CIEController::setExecutionStatus() - Begin");
+const std::string kStatusEnd = logEntry("QAVController.cpp", 148, "CIEController::setExecutionStatus() - End");
+const std::string kFinalizeBegin = logEntry("QAVController.cpp", 62, "CIEController::finalize() - Begin");
+const std::string kCleanUp = logEntry("QAVController.cpp", 78, "Composition Clean Up Complete");
+const std::string kFinalizeEnd = logEntry("QAVController.cpp", 89, "CIEController::finalize() - End");
+const std::string kInvWriting =
+    logEntry("DeviceInventoryExecutor.cpp", 125, "Creating XML file for inventory information");
+const std::string kInvEmpty = logEntry("DeviceInventoryExecutor.cpp", 147,
+    "WARNING: vDeviceInfo is empty, No Velmar Controller devices found. Possibility for an ERROR.");
+const std::string kUpdDestructor =
+    logEntry("DeviceUpdateExecutor.cpp", 46, "Entering CDeviceUpdateExecutor::~CDeviceUpdateExecutor()");
+const std::string kUpdBegin =
+    logEntry("DeviceUpdateExecutor.cpp", 57, "Done. Received inventory information in a vector");
+const std::string kUpdModule = logEntry("DeviceUpdateExecutor.cpp", 84, "Entering CStageUpdate::Update()");
+const std::string kUpdWriting =
+    logEntry("DeviceUpdateExecutor.cpp", 121, "Creating XML file instance for update");
+const std::string kUpdWritten =
+    logEntry("DeviceUpdateExecutor.cpp", 147, "INFO: Successfully created XML file for update.");
+const std::string kUpdEmpty = logEntry("DeviceUpdateExecutor.cpp", 151,
+    "WARNING: m_vDevicesInfo is empty. There seems to be no Velmar Controllers");
+
+struct LogCase {
+    const char* pszName;
+    std::vector<Context> vContexts;
+    std::vector<std::string> vPlan;
+    std::vector<std::string> vArgs;
+    const char* pszLogName;
+    std::vector<std::string> vEntries;
+};
+
+TEST(EngineDebugLog, EntriesNameTheirSourceFileAndLine)
+{
+    Context updMissing = moduleContext("1", "A");
+    updMissing.strUpdModule = "./libMissing.so";
+    Context updNoEntry = moduleContext("2", "B");
+    updNoEntry.strUpdEntry = "NoSuchUpdate";
+    const LogCase cases[] = {
+        {"inventory run with one record", {moduleContext("1", "A")}, {"A inv add 0 one"}, {"-i", "-d"},
+         "debug_inv.log",
+         {kDebugLoggerOn, kExecuteBegin, kInvWriting, kExecuteEnd, kFinalizeBegin, kCleanUp, kFinalizeEnd}},
+        {"inventory run without contexts", {}, {}, {"-i", "-d"}, "debug_inv.log",
+         {kDebugLoggerOn, kExecuteBegin, kInvWriting, kInvEmpty, kExecuteEnd, kFinalizeBegin, kCleanUp,
+          kFinalizeEnd}},
+        {"inventory modules that do not load or lack the entry",
+         {moduleContext("1", "A"), Context{"2", "./libMissing.so", "GetSelectiveInventory", "", ""},
+          Context{"3", "./libTestModB.so", "NoSuchInventory", "", ""}},
+         {"A inv add 1 one"}, {"-i", "-d", "inv.log"}, "inv.log",
+         {kDebugLoggerOn, kExecuteBegin,
+          logEntry("DeviceInventoryExecutor.cpp", 87, "Failed to load library ./libMissing.so"),
+          logEntry("DeviceInventoryExecutor.cpp", 96, "Failed to locate InventoryInterface() function"),
+          kInvWriting, kExecuteEnd, kFinalizeBegin, kCleanUp, kFinalizeEnd}},
+        {"update run with one record", {moduleContext("1", "A")}, {"A inv add 0 one", "A upd set 0 0 ok"},
+         {"-u", "-d"}, "debug_update.log",
+         {kDebugLoggerOn, kExecuteBegin, kUpdBegin, kUpdModule, kStatusBegin, kStatusEnd, kUpdWriting,
+          kUpdWritten, kExecuteEnd, kFinalizeBegin, kUpdDestructor, kCleanUp, kFinalizeEnd}},
+        {"update run with an empty list", {moduleContext("1", "A")}, {}, {"-u", "-d"}, "debug_update.log",
+         {kDebugLoggerOn, kExecuteBegin, kUpdBegin, kUpdModule, kStatusBegin, kStatusEnd, kUpdWriting,
+          kUpdWritten, kUpdEmpty, kExecuteEnd, kFinalizeBegin, kUpdDestructor, kCleanUp, kFinalizeEnd}},
+        {"update modules that do not load or lack the entry", {updMissing, updNoEntry},
+         {"A inv add 0 one", "A inv set 0 1 before"}, {"-u", "-d"}, "debug_update.log",
+         {kDebugLoggerOn, kExecuteBegin, kUpdBegin, kUpdModule,
+          logEntry("DeviceUpdateExecutor.cpp", 92, "Failed to load library ./libMissing.so"), kUpdModule,
+          logEntry("DeviceUpdateExecutor.cpp", 101, "Failed to locate UpdateInterface() function"),
+          kStatusBegin, kStatusEnd, kUpdWriting, kUpdWritten, kExecuteEnd, kFinalizeBegin, kUpdDestructor,
+          kCleanUp, kFinalizeEnd}},
+    };
+    for (const LogCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        PackageFolder pkg;
+        pkg.package("FRMW");
+        pkg.config(c.vContexts);
+        pkg.plan(c.vPlan);
+        pkg.run(c.vArgs);
+        EXPECT_EQ(engineEntries(pkg.log(c.pszLogName)), c.vEntries);
+    }
+}
+
+TEST(EngineDebugLog, FinalizeUnloadsTheExecutorsBeforeTheRecordsGo)
+{
+    PackageFolder pkg;
+    pkg.package("FRMW");
+    pkg.config({moduleContext("1", "A")});
+    pkg.plan({"A inv add 0 one", "A upd set 0 0 ok"});
+    ASSERT_EQ(pkg.run({"-u", "-d"}).nExitStatus, 0);
+    const std::vector<std::string> vLog = pkg.log("debug_update.log");
+    ASSERT_GE(vLog.size(), 4u);
+    // Nothing else is logged from the start of finalize to the end of the run.
+    EXPECT_EQ(std::vector<std::string>(vLog.end() - 4, vLog.end()),
+              (std::vector<std::string>{kFinalizeBegin, kUpdDestructor, kCleanUp, kFinalizeEnd}));
+}
+
+TEST(EngineDebugLog, AModuleLogsIntoTheEnginesLogFile)
+{
+    PackageFolder pkg;
+    pkg.package("FRMW");
+    pkg.config({moduleContext("1", "A")});
+    pkg.plan({"A inv log hello from the module", "A upd log and from its update"});
+    pkg.run({"-u", "-d", "run.log"});
+    const std::vector<std::string> vLog = pkg.log("run.log");
+    auto fromModule = [&vLog](const std::string& strText) {
+        return std::count_if(vLog.begin(), vLog.end(), [&strText](const std::string& s) {
+            return s.compare(0, 28, ":            TestModule.cpp:") == 0 &&
+                   s.size() > strText.size() && s.compare(s.size() - strText.size(), strText.size(), strText) == 0;
+        });
+    };
+    EXPECT_EQ(fromModule("hello from the module"), 1);
+    EXPECT_EQ(fromModule("and from its update"), 1);
+}
+
+struct ThrowCase {
+    const char* pszName;
+    const char* pszPlan;
+    std::vector<std::string> vEntries;
+};
+
+TEST(EngineDebugLog, AnExceptionFromAModuleEndsTheRunInMainWithStatusOne)
+{
+    const std::string kUnknown = logEntry("QAVCoreMain.cpp", 87, "Caught Exception of type - Unknown");
+    const ThrowCase cases[] = {
+        {"not an exception object", "A inv throw other", {kDebugLoggerOn, kExecuteBegin, kUnknown}},
+        {"a standard exception from the update entry", "A upd throw std",
+         {kDebugLoggerOn, kExecuteBegin, kUpdBegin, kUpdModule, kUnknown}},
+        {"the engine's own exception", "A inv throw ie",
+         {kDebugLoggerOn, kExecuteBegin,
+          logEntry("QAVCoreMain.cpp", 81, "Caught Exception of type - IEException"),
+          logEntry("IEException.h", 62, "IE Exception Caught :module failed (test detail)")}},
+    };
+    for (const ThrowCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        PackageFolder pkg;
+        pkg.package("FRMW");
+        pkg.config({moduleContext("1", "A")});
+        pkg.plan({"A inv add 0 one", c.pszPlan});
+        RunResult result = pkg.run({"-u", "-d", "run.log"});
+        EXPECT_EQ(result.nExitStatus, 1);
+        EXPECT_EQ(result.strStdout, "");
+        // The controller is not destroyed: no finalize entries follow.
+        const std::vector<std::string> vLog = pkg.log("run.log");
+        EXPECT_EQ(engineEntries(vLog), c.vEntries);
+    }
+}
+
+TEST(EngineDebugLog, TheEnginesExceptionEntryCarriesDetailAndFunction)
+{
+    PackageFolder pkg;
+    pkg.package("FRMW");
+    pkg.config({moduleContext("1", "A")});
+    pkg.plan({"A inv throw ie"});
+    pkg.run({"-i", "-d", "run.log"});
+    const std::vector<std::string> vLog = pkg.log("run.log");
+    ASSERT_GE(vLog.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(vLog.end() - 3, vLog.end()),
+              (std::vector<std::string>{logEntry("IEException.h", 62, "IE Exception Caught :module failed (test detail)"),
+                                        "Function: TestModule::entry", ""}));
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// Exit status of ctrlpkg for each kind of run, with what it prints.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Documents.h"
+#include "PackageFolder.h"
+
+namespace {
+
+const std::string kUsage =
+    "\nUsage: -h\n\tProvides detailed help information\n\n"
+    "Usage: -i [-o <output filename>] [-debug]\n"
+    "\tProvides inventory information of all identified devices.\n"
+    "\t-o Specifies the output filename.\n"
+    "\t-d Specifies to create a debug log file.\n\n"
+    "Usage: -u [-s <image folder>] [-f] [-o <output filename>] [-debug [filename]]\n"
+    "===========================================================================\n";
+
+struct ExitCase {
+    const char* pszName;
+    std::vector<std::string> vArgs;
+    std::vector<std::string> vPlan;
+    int nExitStatus;
+    std::string strStdout;
+    std::vector<std::string> vJournal;
+};
+
+TEST(EngineExitStatus, FollowsTheCommandLineAndTheUpdateStatus)
+{
+    const std::string strOne = inventoryRecord(0, "one", "FRMW");
+    const ExitCase cases[] = {
+        {"no arguments: usage only", {}, {"A inv add 0 one"}, 1, kUsage, {}},
+        {"a rejected argument: usage only, no controller", {"-debug"}, {"A inv add 0 one"}, 1, kUsage, {}},
+        {"-o without a value is rejected", {"-o"}, {"A inv add 0 one"}, 1, kUsage, {}},
+        {"-h alone: usage, then a full inventory run", {"-h"}, {"A inv add 0 one"}, 0,
+         kUsage + inventoryDocument({strOne}), {"A inv 0"}},
+        {"-u then -h: usage, then both stages", {"-u", "-h"}, {"A inv add 0 one", "A upd set 0 1 failed"}, 1,
+         kUsage + updateDocument({updateRecord(1, "one", "FRMW", "failed")}), {"A inv 0", "A upd 1"}},
+        {"inventory only returns 0 whatever the records say", {"-i"}, {"A inv add 1 one"}, 0,
+         inventoryDocument({inventoryRecord(1, "one", "FRMW")}), {"A inv 0"}},
+        {"-u with one failed update among good ones", {"-u"},
+         {"A inv add 0 one", "A inv add 0 two", "A upd set 0 0 done", "A upd set 1 2 The operation Failed"}, 1,
+         updateDocument({updateRecord(0, "one", "FRMW", "done"),
+                         updateRecord(2, "two", "FRMW", "The operation Failed")}),
+         {"A inv 0", "A upd 2"}},
+        {"-u with every update done", {"-u"}, {"A inv add 0 one", "A upd set 0 0 done"}, 0,
+         updateDocument({updateRecord(0, "one", "FRMW", "done")}), {"A inv 0", "A upd 1"}},
+        {"-u with an empty list", {"-u"}, {}, 0, updateDocument({}), {"A inv 0", "A upd 0"}},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        PackageFolder pkg;
+        pkg.package("FRMW");
+        pkg.config({moduleContext("1", "A")});
+        pkg.plan(c.vPlan);
+        RunResult result = pkg.run(c.vArgs);
+        EXPECT_EQ(result.nExitStatus, c.nExitStatus);
+        EXPECT_EQ(result.strStdout, c.strStdout);
+        EXPECT_EQ(pkg.journal(), c.vJournal);
+    }
+}
+
+TEST(EngineExitStatus, UpdateWithoutALoadableModuleKeepsTheRecordsAsMade)
+{
+    PackageFolder pkg;
+    pkg.package("FRMW");
+    pkg.config({Context{"1", "./libTestModA.so", "GetSelectiveInventory", "./libCtrlFlashMissing.so",
+                        "UpdateDevice"}});
+    pkg.plan({"A inv add 0 one"});
+    RunResult result = pkg.run({"-u"});
+    EXPECT_EQ(result.nExitStatus, 0);
+    EXPECT_EQ(result.strStdout, updateDocument({updateRecord(0, "one", "FRMW", "")}));
+}
+
+}  // namespace

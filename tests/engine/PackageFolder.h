@@ -1,0 +1,183 @@
+// A package folder for one end-to-end test: ctrlpkg and the test modules in
+// a temporary folder, config.xml, package.xml and the modules' plan written
+// by the test, and runs of the real ctrlpkg in it.
+#ifndef TESTS_ENGINE_PACKAGEFOLDER_H
+#define TESTS_ENGINE_PACKAGEFOLDER_H
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iomanip>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+
+// One CONTEXT_TYPE of config.xml; an empty field writes no child.
+struct Context {
+    std::string strPriority;
+    std::string strInvModule;
+    std::string strInvEntry;
+    std::string strUpdModule;
+    std::string strUpdEntry;
+};
+
+// A context whose inventory and update entries are those of one test module.
+inline Context moduleContext(const std::string& strPriority, const std::string& strTag)
+{
+    const std::string strModule = "./libTestMod" + strTag + ".so";
+    return Context{strPriority, strModule, "GetSelectiveInventory", strModule, "UpdateDevice"};
+}
+
+struct RunResult {
+    int nExitStatus = -1;
+    std::string strStdout;
+};
+
+// "<source name>:<line>: <text>" as the debug log writes it after the time stamp.
+inline std::string logEntry(const std::string& strSource, unsigned int nLine, const std::string& strText)
+{
+    std::ostringstream oss;
+    oss << ": " << std::setw(25) << strSource << ":" << std::setw(5) << nLine << ": " << strText;
+    return oss.str();
+}
+
+class PackageFolder {
+public:
+    PackageFolder()
+    {
+        link(CTRLPKG_EXE, "ctrlpkg");
+        for (const char* tag : {"A", "B", "C"}) {
+            const std::string strName = std::string("libTestMod") + tag + ".so";
+            link(std::string(TEST_MODULE_DIR) + "/" + strName, strName);
+        }
+    }
+
+    const std::string& path() const { return m_dir.path(); }
+    std::string file(const std::string& strName) const { return m_dir.file(strName); }
+    bool exists(const std::string& strName) const { return access(file(strName).c_str(), F_OK) == 0; }
+    void write(const std::string& strName, const std::string& strText) const { m_dir.write(strName, strText); }
+    std::string read(const std::string& strName) const { return m_dir.read(strName); }
+
+    void config(const std::vector<Context>& vContexts) const
+    {
+        std::ostringstream oss;
+        oss << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG>\n  <CONTEXT>\n";
+        for (const Context& c : vContexts) {
+            oss << "    <CONTEXT_TYPE name=\"ctx" << c.strPriority << "\">\n";
+            child(oss, "Priority", c.strPriority);
+            child(oss, "INV_MODULE", c.strInvModule);
+            child(oss, "INV_INTERFACE", c.strInvEntry);
+            child(oss, "UPDATE_MODULE", c.strUpdModule);
+            child(oss, "UPDATE_INTERFACE", c.strUpdEntry);
+            oss << "    </CONTEXT_TYPE>\n";
+        }
+        oss << "  </CONTEXT>\n</CONFIG>\n";
+        write("config.xml", oss.str());
+    }
+
+    void package(const std::string& strComponentType) const
+    {
+        write("package.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<SoftwareComponent vendorVersion=\"2.0\">\n"
+              "  <ComponentType value=\"" + strComponentType + "\"><Display>Firmware</Display></ComponentType>\n"
+              "  <SupportedDevices>\n"
+              "    <Device componentID=\"1001\"><Display>HBA</Display>\n"
+              "      <PCIInfo deviceID=\"0097\" subDeviceID=\"3090\" vendorID=\"1000\" subVendorID=\"1000\"/>\n"
+              "    </Device>\n"
+              "  </SupportedDevices>\n"
+              "</SoftwareComponent>\n");
+    }
+
+    void plan(const std::vector<std::string>& vLines) const
+    {
+        std::string strText;
+        for (const std::string& strLine : vLines) {
+            strText += strLine + "\n";
+        }
+        write("testmodule.plan", strText);
+    }
+
+    // The modules' calls, in order: "<tag> <inv|upd> <records on entry>".
+    std::vector<std::string> journal() const { return lines(file("testmodule.journal")); }
+
+    // The debug log with each line's time stamp cut off; lines without one
+    // (the rest of a text with line breaks) are kept whole.
+    std::vector<std::string> log(const std::string& strName) const
+    {
+        static const std::regex stamp(R"(^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\] )");
+        std::vector<std::string> out;
+        for (const std::string& strLine : lines(file(strName))) {
+            out.push_back(std::regex_replace(strLine, stamp, "", std::regex_constants::format_first_only));
+        }
+        return out;
+    }
+
+    RunResult run(const std::vector<std::string>& vArgs) const
+    {
+        RunResult result;
+        const std::string strOut = file(".stdout");
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int fd = ::open(strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || chdir(path().c_str()) != 0) {
+                _exit(127);
+            }
+            dup2(fd, 1);
+            std::vector<char*> argv;
+            std::string strProgram = "./ctrlpkg";
+            argv.push_back(&strProgram[0]);
+            std::vector<std::string> vCopy(vArgs);
+            for (std::string& s : vCopy) {
+                argv.push_back(&s[0]);
+            }
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+            result.nExitStatus = WEXITSTATUS(status);
+        }
+        result.strStdout = read(".stdout");
+        return result;
+    }
+
+private:
+    static void child(std::ostringstream& oss, const char* pszName, const std::string& strValue)
+    {
+        if (!strValue.empty()) {
+            oss << "      <" << pszName << " value=\"" << strValue << "\"/>\n";
+        }
+    }
+
+    void link(const std::string& strTarget, const std::string& strName) const
+    {
+        if (symlink(strTarget.c_str(), file(strName).c_str()) != 0) {
+            ADD_FAILURE() << "cannot link " << strName;
+        }
+    }
+
+    static std::vector<std::string> lines(const std::string& strPath)
+    {
+        std::vector<std::string> out;
+        std::ifstream in(strPath);
+        for (std::string strLine; std::getline(in, strLine);) {
+            out.push_back(strLine);
+        }
+        return out;
+    }
+
+    TempDir m_dir;
+};
+
+#endif
