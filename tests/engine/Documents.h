@@ -30,14 +30,14 @@ inline std::string inventoryDocument(const std::vector<std::string>& vRecords)
     return strDoc + "</NXBInventory>";
 }
 
-// A PCI record of inventory status 0 after the update stage: its result
-// follows the update status.
-inline std::string updateRecord(int nUpdateStatus, const std::string& strName, const std::string& strType,
+// A PCI record after the update stage: its result is true only when both
+// its inventory and its update status are 0.
+inline std::string updateRecord(bool bResult, const std::string& strName, const std::string& strType,
                                 const std::string& strMessage)
 {
     return "<Device  vendorID=\"\" deviceID=\"\" subVendorID=\"\" subDeviceID=\"\" display=\"\" >"
            "<Application componentType=\"" + strType + "\" version=\"1.0\" display=\"" + strName +
-           "\" ><SPStatus result = \"" + (nUpdateStatus == 0 ? "true" : "false") +
+           "\" ><SPStatus result = \"" + (bResult ? "true" : "false") +
            "\" ><Message id=\"0\" >" + strMessage + "</Message></SPStatus></Application></Device>";
 }
 

@@ -44,10 +44,9 @@ TEST_F(EngineDocuments, AfterUpdateTheUpdateDocumentGoesToTheOutputFile)
     RunResult result = m_pkg.run({"-u", "-o", "result.xml"});
     EXPECT_EQ(result.nExitStatus, 1);
     EXPECT_EQ(result.strStdout, "");
-    // The record of failed inventory gets the failure element in both documents.
-    const std::string strExpected = updateDocument(
-        {"<SPStatus result = \"false\" ><Message id=\"0\" >fail</Message></SPStatus>",
-         updateRecord(0, "second &amp; &lt;more>", "FRMW", "ok")});
+    // A PCI record whose inventory failed keeps its PCI element, with result false.
+    const std::string strExpected = updateDocument({updateRecord(false, "first", "FRMW", "fail"),
+                                                    updateRecord(true, "second &amp; &lt;more>", "FRMW", "ok")});
     EXPECT_EQ(m_pkg.read("result.xml"), strExpected);
     EXPECT_TRUE(wellFormed(m_pkg.read("result.xml")));
 }

@@ -37,16 +37,16 @@ TEST(EngineExitStatus, FollowsTheCommandLineAndTheUpdateStatus)
         {"-h alone: usage, then a full inventory run", {"-h"}, {"A inv add 0 one"}, 0,
          kUsage + inventoryDocument({strOne}), {"A inv 0"}},
         {"-u then -h: usage, then both stages", {"-u", "-h"}, {"A inv add 0 one", "A upd set 0 1 failed"}, 1,
-         kUsage + updateDocument({updateRecord(1, "one", "FRMW", "failed")}), {"A inv 0", "A upd 1"}},
+         kUsage + updateDocument({updateRecord(false, "one", "FRMW", "failed")}), {"A inv 0", "A upd 1"}},
         {"inventory only returns 0 whatever the records say", {"-i"}, {"A inv add 1 one"}, 0,
          inventoryDocument({inventoryRecord(1, "one", "FRMW")}), {"A inv 0"}},
         {"-u with one failed update among good ones", {"-u"},
          {"A inv add 0 one", "A inv add 0 two", "A upd set 0 0 done", "A upd set 1 2 The operation Failed"}, 1,
-         updateDocument({updateRecord(0, "one", "FRMW", "done"),
-                         updateRecord(2, "two", "FRMW", "The operation Failed")}),
+         updateDocument({updateRecord(true, "one", "FRMW", "done"),
+                         updateRecord(false, "two", "FRMW", "The operation Failed")}),
          {"A inv 0", "A upd 2"}},
         {"-u with every update done", {"-u"}, {"A inv add 0 one", "A upd set 0 0 done"}, 0,
-         updateDocument({updateRecord(0, "one", "FRMW", "done")}), {"A inv 0", "A upd 1"}},
+         updateDocument({updateRecord(true, "one", "FRMW", "done")}), {"A inv 0", "A upd 1"}},
         {"-u with an empty list", {"-u"}, {}, 0, updateDocument({}), {"A inv 0", "A upd 0"}},
     };
     for (const ExitCase& c : cases) {
@@ -71,7 +71,7 @@ TEST(EngineExitStatus, UpdateWithoutALoadableModuleKeepsTheRecordsAsMade)
     pkg.plan({"A inv add 0 one"});
     RunResult result = pkg.run({"-u"});
     EXPECT_EQ(result.nExitStatus, 0);
-    EXPECT_EQ(result.strStdout, updateDocument({updateRecord(0, "one", "FRMW", "")}));
+    EXPECT_EQ(result.strStdout, updateDocument({updateRecord(true, "one", "FRMW", "")}));
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds, lays out a demo package folder and runs
+# "ctrlpkg -i" in it on the simulated platform, printing the document.
+# Usage: bash tools/demo.sh [ctrlpkg options]   (default: -i)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+bash tools/setup.sh >&2
+cmake --preset default >&2
+cmake --build --preset default >&2
+
+work="$(mktemp -d /tmp/ctrlpkg-demo.XXXXXX)"
+pkg="$work/package"
+sim="$work/host"
+mkdir -p "$pkg" "$sim"
+cmake --install build --prefix "$pkg" >&2
+# -L: the fixture's config.xml and doRPM.sh are links to their one source.
+cp -RL tests/fixtures/demo/package/. "$pkg/"
+# The storelib libraries of the package are the simulated ones.
+cp build/sim/storelib/package/lib*.so "$pkg/"
+cp tests/fixtures/demo/host.scenario "$sim/"
+
+echo "demo package folder: $pkg" >&2
+cd "$pkg"
+status=0
+HOSTSIM_DIR="$sim" LD_PRELOAD="$root/build/sim/host/libhostsim.so" ./ctrlpkg "${@:--i}" || status=$?
+echo
+echo "exit status: $status" >&2
+exit "$status"
