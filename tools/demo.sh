@@ -17,7 +17,7 @@ cmake --install build --prefix "$pkg" >&2
 # -L: the fixture's config.xml and doRPM.sh are links to their one source.
 cp -RL tests/fixtures/demo/package/. "$pkg/"
 # The storelib libraries of the package are the simulated ones.
-cp build/sim/storelib/package/lib*.so "$pkg/"
+cp build/sim/storelib/package/libstorelib{,ir,ir-2,ir-3,it}.so "$pkg/"
 cp tests/fixtures/demo/host.scenario "$sim/"
 
 echo "demo package folder: $pkg" >&2
