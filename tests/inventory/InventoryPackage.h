@@ -111,6 +111,27 @@ public:
         return out;
     }
 
+    // config.xml with one context per line of (inventory module, update module),
+    // priorities 1, 2, ... in this order; the probe module is linked in.
+    void contexts(const std::vector<std::pair<std::string, std::string>>& modules) const
+    {
+        if (!exists("libRecordProbe.so")) {
+            link(RECORD_PROBE_LIB, "libRecordProbe.so");
+        }
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><CONTEXT>\n";
+        int priority = 1;
+        for (const auto& m : modules) {
+            text += "<CONTEXT_TYPE name=\"c" + std::to_string(priority) + "\"><Priority value=\"" +
+                    std::to_string(priority) + "\"/><INV_MODULE value=\"" + m.first +
+                    "\"/><INV_INTERFACE value=\"GetSelectiveInventory\"/><UPDATE_MODULE value=\"" +
+                    m.second + "\"/><UPDATE_INTERFACE value=\"UpdateDevice\"/></CONTEXT_TYPE>\n";
+            ++priority;
+        }
+        write("config.xml", text + "</CONTEXT></CONFIG>\n");
+    }
+    // The probe module's lines: one per record the update stage handed it.
+    std::vector<std::string> probed() const { return lines(file("records.probe")); }
+
     void scenario(const std::string& key, const std::string& value) const
     {
         std::ofstream(file(storelibsim::kScenarioFile), std::ios::app) << key << "=" << value << "\n";

@@ -1,6 +1,8 @@
-// A test plug-in for the update stage: writes every record it is handed to
-// "records.probe" in the working directory, one line each, and changes none.
-// It links no base utilities: the record resolves against ctrlpkg.
+// A test plug-in. Its update entry writes every record it is handed to
+// "records.probe" in the working directory, one line each, and changes none;
+// its inventory entry appends one record with status 1, so that the engine
+// goes on to the next context. It links no base utilities: the record
+// resolves against ctrlpkg.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -24,4 +26,16 @@ extern "C" void UpdateDevice(std::vector<CDeviceInfo*>& vDevices)
             << " msgid=" << p->getMessageID() << " msg=" << p->getErrorMsg()
             << " name=" << p->getDeviceName() << "\n";
     }
+}
+
+extern "C" void GetSelectiveInventory(std::vector<CDeviceInfo*>& vDevices,
+                                      std::vector<std::string> /*vComponentIDs*/,
+                                      std::vector<SPCIInfo> /*vPCIInfo*/)
+{
+    CDeviceInfo* pDevice = new CDeviceInfo();
+    pDevice->setDeviceType(CDeviceInfo::ePCIDevice);
+    pDevice->setStatus(1);
+    pDevice->setMessageID(7);
+    pDevice->setErrorMsg("probe record");
+    vDevices.push_back(pDevice);
 }

@@ -1,0 +1,133 @@
+// The records that libCtrlScan.so returns to the engine: every field it sets,
+// its fallbacks for a controller that storelib cannot read, and the texts it
+// takes from the answers, seen in the document and by an update-stage probe.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CtrlScanAPI.h"
+#include "DeviceInventoryExecutor.h"
+#include "InventoryPackage.h"
+
+namespace {
+
+static_assert(std::is_same<decltype(&GetSelectiveInventory), InventoryEntryPoint>::value,
+              "the inventory entry has the engine's form");
+
+const char kProbeModule[] = "./libRecordProbe.so";
+const char kScanModule[] = "./libCtrlScan.so";
+
+TEST(InventoryRecords, EveryFieldOfTheRecordsInListOrder)
+{
+    InventoryPackage pkg;
+    pkg.enumerate("libstorelibit.so");
+    pkg.contexts({{kScanModule, kProbeModule}});
+    pkg.scenario("storelibit.controllers", "0,3,9");
+    pkg.controller({0x05000000, "0x1F3A", "0x00E2", "0x1F3A", "0x0C01", "SAS HBA 8-port", "07.00.00.00",
+                    "0x82", "0x1f", "0x07"});
+    pkg.controller({0x05000003, "0x1000", "0x0097", "0x1028", "0x1F45", "B", "1.0", "3", "0", "0"});
+    pkg.controller({0x05000009, "0x1000", "0x0097", "0x1028", "0x1F45", "C", "2.0", "4", "1", "2"});
+    // The third controller's information command fails, its PCI location not.
+    pkg.scenario("status.storelibit.1.0.0x05000009", "0x8000");
+    // The second one's PCI location fails.
+    pkg.scenario("status.storelibit.1.11.0x05000003", "0x8002");
+
+    RunResult result = pkg.run({"-u", "-o", "update.xml"});
+    EXPECT_EQ(result.nExitStatus, 0);
+    const std::vector<std::string> expected = {
+        "type=1 status=0 upd=0x05000000 spec=0xfffe bus=130 dev=31 fn=7 pci=1f3a,e2,1f3a,c01 "
+        "ver=07.00.00.00 cur=07.00.00.00 msgid=0 msg=Adapter Inventory : Success name=SAS HBA 8-port Controller 0",
+        "type=1 status=0 upd=0x05000003 spec=0xfffe bus=0 dev=0 fn=0 pci=1000,97,1028,1f45 "
+        "ver=1.0 cur=1.0 msgid=0 msg=Adapter Inventory : Success name=B Controller 1",
+        "type=1 status=0 upd=0x05000009 spec=0xfffe bus=4 dev=1 fn=2 pci=0,0,0,0 "
+        "ver=Not Defined cur=Not Defined msgid=0 msg=Adapter Inventory : Success name=",
+    };
+    EXPECT_EQ(pkg.probed(), expected);
+}
+
+TEST(InventoryRecords, ControllersOfLibstorelibCarryTheStorelibirSelector)
+{
+    InventoryPackage pkg;
+    pkg.enumerate("libstorelib.so.4");
+    pkg.contexts({{kScanModule, kProbeModule}});
+    pkg.scenario("storelib.controllers", "0x20,0x00FFFFFF");
+    RunResult result = pkg.run({"-u"});
+    EXPECT_EQ(result.nExitStatus, 0);
+    const std::vector<std::string> expected = {
+        "type=1 status=0 upd=0x01000020 spec=0xfffe bus=0 dev=0 fn=0 pci=0,0,0,0 "
+        "ver=Not Defined cur=Not Defined msgid=0 msg=Adapter Inventory : Success name= Controller 0",
+        "type=1 status=0 upd=0x01ffffff spec=0xfffe bus=0 dev=0 fn=0 pci=0,0,0,0 "
+        "ver=Not Defined cur=Not Defined msgid=0 msg=Adapter Inventory : Success name= Controller 1",
+    };
+    EXPECT_EQ(pkg.probed(), expected);
+}
+
+TEST(InventoryRecords, RecordsAlreadyInTheListStayInFront)
+{
+    InventoryPackage pkg;
+    pkg.enumerate("libstorelibit.so");
+    pkg.contexts({{kProbeModule, kProbeModule}, {kScanModule, kProbeModule}});
+    pkg.scenario("storelibit.controllers", "1");
+    pkg.controller({0x05000001, "0x1F3A", "0x00E2", "0x1F3A", "0x0C01", "HBA", "7.0", "", "", ""});
+    RunResult result = pkg.run({"-i", "-o", "inventory.xml"});
+    EXPECT_EQ(result.nExitStatus, 0);
+    EXPECT_EQ(pkg.read("inventory.xml"),
+              inventoryDocument({"<SPStatus result = \"false\" ><Message id=\"7\" >probe record</Message></SPStatus>",
+                                 pciRecord("1f3a", "e2", "1f3a", "c01", "7.0", "HBA Controller 0")}));
+}
+
+TEST(InventoryRecords, FirmwareAndNameTextsFromTheAnswers)
+{
+    struct Case {
+        const char* title;
+        std::vector<std::pair<std::string, std::string>> keys;
+        std::string product;
+        std::string version;
+    };
+    const std::string full96(96, '7');
+    const std::string full256(256, 'N');
+    const std::vector<Case> cases = {
+        {"field between blanks", {{"firmware", "   16.00.01.00  "}}, "A", "16.00.01.00"},
+        {"field filling its 96 bytes", {{"firmware", full96}}, "A", full96},
+        {"APP component after BIOS",
+         {{"component.0.name", "BIOS"}, {"component.0.version", "8.1"}, {"component.1.name", "APP"},
+          {"component.1.version", "  2.5.0 "}},
+         "A", "2.5.0"},
+        {"field kept over APP", {{"firmware", "1.1"}, {"component.0.name", "APP"}, {"component.0.version", "9.9"}},
+         "A", "1.1"},
+        {"count 0", {{"components", "0"}, {"component.0.name", "APP"}, {"component.0.version", "5.0"}}, "A",
+         "Not Defined"},
+        {"count 70", {{"components", "70"}, {"component.29.name", "FWAPP"}, {"component.29.version", "6.0"}},
+         "A", "6.0"},
+        {"blacklist name", {{"firmware", "1.0"}}, "HBA7207-8e", "1.0"},
+        {"blacklist name with a blank", {{"firmware", "1.0"}}, "HBA7207-8e ", "1.0"},
+        {"blacklist name in upper case", {{"firmware", "1.0"}}, "HBA7207-8E", "1.0"},
+        {"product name filling its 256 bytes", {{"firmware", "1.0"}}, full256, "1.0"},
+    };
+    InventoryPackage pkg;
+    pkg.enumerate("libstorelibit.so");
+    pkg.scenario("storelibit.controllers", "0.." + std::to_string(cases.size() - 1));
+    std::vector<std::string> records;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        char id[32];
+        std::snprintf(id, sizeof(id), "0x%08x", 0x05000000u + static_cast<unsigned int>(i));
+        const std::string prefix = std::string("ctrl.") + id + ".";
+        pkg.scenario(prefix + "product", cases[i].product);
+        for (const auto& k : cases[i].keys) {
+            pkg.scenario(prefix + k.first, k.second);
+        }
+        records.push_back(pciRecord("0", "0", "0", "0", cases[i].version,
+                                    cases[i].product + " Controller " + std::to_string(i)));
+    }
+    RunResult result = pkg.run({"-i", "-o", "inventory.xml"});
+    EXPECT_EQ(result.nExitStatus, 0);
+    const std::string doc = pkg.read("inventory.xml");
+    EXPECT_EQ(doc, inventoryDocument(records));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].title);
+        EXPECT_NE(doc.find(records[i]), std::string::npos);
+    }
+}
+
+}  // namespace
