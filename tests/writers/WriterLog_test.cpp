@@ -12,7 +12,8 @@
 
 namespace {
 
-// The writer runs in a fresh process with the log on; returns the log.
+// The writer runs in a fresh process with the log on; its log must be
+// strLog and a document it reports as written must be well-formed.
 template <class Writer>
 void expectLog(const RecordList& records, const std::string& strOutput, bool bResult, const std::string& strLog)
 {
@@ -26,6 +27,11 @@ void expectLog(const RecordList& records, const std::string& strOutput, bool bRe
             EXPECT_EQ(writer.GetXML(records.list(), strOutput), bResult);
         }
         EXPECT_EQ(maskedLog(dir.read("w.log")), strLog);
+        if (bResult) {
+            // The document went to the named file or, failing that, to standard output.
+            const std::string strDoc = out.text().empty() ? dir.read(strOutput) : out.text();
+            EXPECT_TRUE(parseDocument(strDoc)) << "not well-formed: " << strDoc;
+        }
     });
 }
 
