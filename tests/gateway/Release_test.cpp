@@ -13,7 +13,11 @@ namespace {
 const std::string T = "ZEBStoreLibTalker.cpp: ";
 const std::string E = "ZEBStoreLibTalker::ExitLibrary: ";
 const char* const kScript = "./doRPM.sh > /dev/null 2>&1";
+#ifdef CTRLPKG_32BIT
+const char* const kRemove = "rpm -e calvorin-storelib-sysfs.i386 > /dev/null 2>&1";
+#else
 const char* const kRemove = "rpm -e calvorin-storelib-sysfs.x86_64 > /dev/null 2>&1";
+#endif
 const char* const kDelete = "rm rpm_rc > /dev/null 2>&1";
 
 unsigned int sendDriverVersion(ZEBStoreLibTalker& talker, unsigned int ctrlId)

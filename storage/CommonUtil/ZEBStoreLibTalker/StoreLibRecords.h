@@ -46,11 +46,12 @@ static_assert(sizeof(_SL_LIB_CMD_PARAM_T::deviceRef) == kSlDeviceRefSize, "devic
 static_assert(offsetof(_SL_LIB_CMD_PARAM_T, cmdParam) == kSlCmdParamOffset, "cmdParam at 0x10");
 static_assert(offsetof(_SL_LIB_CMD_PARAM_T, dataSize) == kSlDataSizeOffset, "dataSize at 0x1C");
 static_assert(offsetof(_SL_LIB_CMD_PARAM_T, pData) == kSlDataPtrOffset, "pData at 0x20");
-#if defined(CTRLPKG_32BIT)
-static_assert(sizeof(void*) == 4, "the 32-bit variant needs a 32-bit x86 compiler");
+// The data pointer is the only field whose width follows the build: 36 bytes
+// in the 32-bit x86 build, 40 in the x86-64 build.
+static_assert(sizeof(_SL_LIB_CMD_PARAM_T) == kSlDataPtrOffset + sizeof(void*), "pData ends the record");
+#if defined(__i386__)
 static_assert(sizeof(_SL_LIB_CMD_PARAM_T) == 36, "the 32-bit command record is 36 bytes");
-#else
-static_assert(sizeof(void*) == 8, "the 64-bit variant needs an x86-64 compiler");
+#elif defined(__x86_64__)
 static_assert(sizeof(_SL_LIB_CMD_PARAM_T) == 40, "the command record is 40 bytes");
 #endif
 
