@@ -260,4 +260,37 @@ TEST(GatewayPassThrough, ReceiveDiagnosticLeavesNoBufferWhenItFails)
     });
 }
 
+TEST(GatewayPassThrough, CdbLongerThanItsFieldIsCutAtSixteenBytes)
+{
+    inFreshProcess([] {
+        GatewayPackage pkg;
+        pkg.placeAll();
+        ZEBStoreLibTalker talker;
+        std::vector<unsigned char> cdb(20);
+        for (size_t i = 0; i < cdb.size(); ++i) {
+            cdb[i] = static_cast<unsigned char>(0xC0 + i);
+        }
+        unsigned char buffer[4] = {0};
+        EXPECT_EQ(talker.SCSIPassThrough(0, 1, cdb.data(), 20, buffer, 4, 2), 0);
+        std::string head = ptHead(1, 2, std::vector<unsigned char>(cdb.begin(), cdb.begin() + 16), 4);
+        head.replace(0x0B * 2, 2, "14");  // the length byte as the caller gave it
+        EXPECT_EQ(pkg.commands({"pt"}), (std::vector<std::string>{"pt=" + head}));
+    });
+}
+
+TEST(GatewayPassThrough, NegativeLengthSendsNothing)
+{
+    inFreshProcess([] {
+        GatewayPackage pkg;
+        pkg.placeAll();
+        ZEBStoreLibTalker talker;
+        unsigned char cdb[6] = {0x12, 0, 0, 0, 0, 0};
+        unsigned char buffer[4] = {0};
+        unsigned char sense[32] = {0};
+        EXPECT_EQ(talker.SCSIPassThrough(0, 1, cdb, 6, buffer, -1, 2), 3);
+        EXPECT_EQ(talker.SCSIPassThrough(0, 1, cdb, 6, buffer, -70, sense, 2), 3);
+        EXPECT_TRUE(pkg.journal().empty());
+    });
+}
+
 }  // namespace
