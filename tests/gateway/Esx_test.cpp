@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FreshProcess.h"
+#include "GatewayCommands.h"
 #include "GatewayPackage.h"
 #include "ZEBStoreLibTalker.h"
 
@@ -13,18 +14,6 @@ namespace {
 
 const std::string T = "ZEBStoreLibTalker.cpp: ";
 const std::string P = "ZEBStoreLibTalker::ProcessLibCommand: ";
-
-unsigned int sendCtrlInfo(ZEBStoreLibTalker& talker, unsigned int ctrlId)
-{
-    std::vector<unsigned char> answer(2384, 0);
-    _SL_LIB_CMD_PARAM_T record;
-    std::memset(&record, 0, sizeof(record));
-    record.cmdType = 1;
-    record.ctrlId = ctrlId;
-    record.dataSize = static_cast<uint32_t>(answer.size());
-    record.pData = answer.data();
-    return talker.ProcessLibCommand(&record);
-}
 
 void placeBoth(const GatewayPackage& pkg)
 {

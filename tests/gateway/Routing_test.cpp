@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FreshProcess.h"
+#include "GatewayCommands.h"
 #include "GatewayPackage.h"
 #include "ZEBStoreLibTalker.h"
 
@@ -13,24 +14,6 @@ namespace {
 
 const std::string T = "ZEBStoreLibTalker.cpp: ";
 const std::string C = "ZEBStoreLibTalkerCommands.cpp: ";
-
-// Controller information (1/0) through the router: a command that needs no init.
-unsigned int sendCtrlInfo(ZEBStoreLibTalker& talker, unsigned int ctrlId, unsigned int* seenId = nullptr)
-{
-    std::vector<unsigned char> answer(2384, 0);
-    _SL_LIB_CMD_PARAM_T record;
-    std::memset(&record, 0, sizeof(record));
-    record.cmdType = 1;
-    record.cmd = 0;
-    record.ctrlId = ctrlId;
-    record.dataSize = static_cast<uint32_t>(answer.size());
-    record.pData = answer.data();
-    unsigned int status = talker.ProcessLibCommand(&record);
-    if (seenId != nullptr) {
-        *seenId = record.ctrlId;
-    }
-    return status;
-}
 
 TEST(GatewayRouting, SelectorByteChoosesTheLibraryAndOnlyTheTopFourBitsAreCleared)
 {
