@@ -170,7 +170,7 @@ TEST(EngineDebugLog, AnExceptionFromAModuleEndsTheRunInMainWithStatusOne)
         pkg.package("FRMW");
         pkg.config({moduleContext("1", "A")});
         pkg.plan({"A inv add 0 one", c.pszPlan});
-        RunResult result = pkg.run({"-u", "-d", "run.log"});
+        RunResult result = pkg.run({"-u", "-d", "run.log"}, PackageFolder::Leaks::LeftOnPurpose);
         EXPECT_EQ(result.nExitStatus, 1);
         EXPECT_EQ(result.strStdout, "");
         // The controller is not destroyed: no finalize entries follow.
@@ -185,7 +185,7 @@ TEST(EngineDebugLog, TheEnginesExceptionEntryCarriesDetailAndFunction)
     pkg.package("FRMW");
     pkg.config({moduleContext("1", "A")});
     pkg.plan({"A inv throw ie"});
-    pkg.run({"-i", "-d", "run.log"});
+    pkg.run({"-i", "-d", "run.log"}, PackageFolder::Leaks::LeftOnPurpose);
     const std::vector<std::string> vLog = pkg.log("run.log");
     ASSERT_GE(vLog.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(vLog.end() - 3, vLog.end()),

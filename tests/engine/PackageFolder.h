@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iomanip>
 #include <regex>
@@ -121,7 +122,12 @@ public:
         return out;
     }
 
-    RunResult run(const std::vector<std::string>& vArgs) const
+    // In a sanitizer build the leak check covers every run; a run that ends
+    // through an exception leaves the controller behind on purpose, so it
+    // is run with the leak check off.
+    enum class Leaks { Checked, LeftOnPurpose };
+
+    RunResult run(const std::vector<std::string>& vArgs, Leaks eLeaks = Leaks::Checked) const
     {
         RunResult result;
         const std::string strOut = file(".stdout");
@@ -133,6 +139,10 @@ public:
                 _exit(127);
             }
             dup2(fd, 1);
+            const std::string strLsan = eLeaks == Leaks::Checked
+                ? "suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0"
+                : "detect_leaks=0";
+            setenv("LSAN_OPTIONS", strLsan.c_str(), 1);
             std::vector<char*> argv;
             std::string strProgram = "./ctrlpkg";
             argv.push_back(&strProgram[0]);
