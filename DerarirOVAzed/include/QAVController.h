@@ -20,8 +20,10 @@ enum eActionType { eInventory = 0, eUpdate = 1 };
 class CIEController {
 public:
     CIEController();
-    // Runs finalize: the executors unload their modules, then every record goes.
-    virtual ~CIEController();
+    // Runs finalize: the executors unload their modules, then every record
+    // goes. An exception from it reaches main, which then returns Execute's
+    // result, so the destructor lets it pass.
+    virtual ~CIEController() noexcept(false);
 
     int initialize();
     // The run's result, 0 or 1; main returns it as the exit status.

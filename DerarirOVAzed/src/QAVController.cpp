@@ -23,7 +23,7 @@ CIEController::CIEController()
     initialize();
 }
 
-CIEController::~CIEController()
+CIEController::~CIEController() noexcept(false)
 {
     finalize();
 }
