@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,18 @@ public:
     }
 
     const std::string& path() const { return m_dir.path(); }
+    // Puts a link to strTarget into the folder under strName.
+    void link(const std::string& strTarget, const std::string& strName) const
+    {
+        if (symlink(strTarget.c_str(), file(strName).c_str()) != 0) {
+            ADD_FAILURE() << "cannot link " << strName;
+        }
+    }
+    // A variable set for the runs of ctrlpkg only (LD_PRELOAD, say).
+    void environment(const std::string& strName, const std::string& strValue)
+    {
+        m_vEnvironment.emplace_back(strName, strValue);
+    }
     std::string file(const std::string& strName) const { return m_dir.file(strName); }
     bool exists(const std::string& strName) const { return access(file(strName).c_str(), F_OK) == 0; }
     void write(const std::string& strName, const std::string& strText) const { m_dir.write(strName, strText); }
@@ -143,6 +156,9 @@ public:
                 ? "suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0"
                 : "detect_leaks=0";
             setenv("LSAN_OPTIONS", strLsan.c_str(), 1);
+            for (const auto& var : m_vEnvironment) {
+                setenv(var.first.c_str(), var.second.c_str(), 1);
+            }
             std::vector<char*> argv;
             std::string strProgram = "./ctrlpkg";
             argv.push_back(&strProgram[0]);
@@ -170,13 +186,6 @@ private:
         }
     }
 
-    void link(const std::string& strTarget, const std::string& strName) const
-    {
-        if (symlink(strTarget.c_str(), file(strName).c_str()) != 0) {
-            ADD_FAILURE() << "cannot link " << strName;
-        }
-    }
-
     static std::vector<std::string> lines(const std::string& strPath)
     {
         std::vector<std::string> out;
@@ -188,6 +197,7 @@ private:
     }
 
     TempDir m_dir;
+    std::vector<std::pair<std::string, std::string>> m_vEnvironment;
 };
 
 #endif
