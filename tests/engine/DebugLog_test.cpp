@@ -193,4 +193,17 @@ TEST(EngineDebugLog, TheEnginesExceptionEntryCarriesDetailAndFunction)
                                         "Function: TestModule::entry", ""}));
 }
 
+TEST(EngineDebugLog, ARejectedCommandLineOpensNoLog)
+{
+    PackageFolder pkg;
+    pkg.package("FRMW");
+    pkg.config({moduleContext("1", "A")});
+    RunResult result = pkg.run({"-d", "run.log", "-s"});
+    EXPECT_EQ(result.nExitStatus, 1);
+    // The -d before the rejected argument has made the switch file all the same.
+    EXPECT_TRUE(pkg.exists("zebdebuglog"));
+    EXPECT_FALSE(pkg.exists("run.log"));
+    EXPECT_TRUE(pkg.journal().empty());
+}
+
 }  // namespace
