@@ -16,8 +16,10 @@ mkdir -p "$pkg" "$sim"
 cmake --install build --prefix "$pkg" >&2
 # -L: the fixture's config.xml and doRPM.sh are links to their one source.
 cp -RL tests/fixtures/demo/package/. "$pkg/"
-# The storelib libraries of the package are the simulated ones.
-cp build/sim/storelib/package/libstorelib{,ir,ir-2,ir-3,it}.so "$pkg/"
+# The storelib libraries of the package are the simulated ones; libstorelibit
+# is loaded from the enumerator folder.
+cp build/sim/storelib/package/libstorelib{,ir,ir-2,ir-3}.so "$pkg/"
+cp build/sim/storelib/package/libstorelibit.so "$pkg/enumerator/"
 cp tests/fixtures/demo/host.scenario "$sim/"
 
 echo "demo package folder: $pkg" >&2
