@@ -156,6 +156,9 @@ public:
                 ? "suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0"
                 : "detect_leaks=0";
             setenv("LSAN_OPTIONS", strLsan.c_str(), 1);
+            // A preloaded double comes before the sanitizer's runtime, and
+            // the plug-ins carry base utilities that bind to ctrlpkg's.
+            setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_odr_violation=0", 1);
             for (const auto& var : m_vEnvironment) {
                 setenv(var.first.c_str(), var.second.c_str(), 1);
             }

@@ -1,32 +1,23 @@
-// A package folder for one end-to-end inventory test: the real ctrlpkg and
-// libCtrlScan.so, the storelib double's builds, the enumerator folder, the
-// host double's scenario, and runs of ctrlpkg with the host double preloaded.
+// A package folder for one end-to-end inventory test: the engine tests'
+// package folder with the real libCtrlScan.so, the storelib double's builds,
+// the enumerator folder and the host double's scenario; ctrlpkg runs with the
+// host double preloaded.
 #ifndef TESTS_INVENTORY_INVENTORYPACKAGE_H
 #define TESTS_INVENTORY_INVENTORYPACKAGE_H
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "GatewayPackage.h"
 #include "HostScenario.h"
+#include "PackageFolder.h"
 #include "StoreLibSim.h"
-#include "TempDir.h"
-
-struct RunResult {
-    int nExitStatus = -1;
-    std::string strStdout;
-};
 
 // One controller as the storelib double answers it. `id` is the id that the
 // library receives (selector byte included).
@@ -47,24 +38,40 @@ class InventoryPackage {
 public:
     InventoryPackage()
     {
-        link(CTRLPKG_EXE, "ctrlpkg");
-        link(CTRLSCAN_LIB, "libCtrlScan.so");
-        link(std::string(STORELIBSIM_PACKAGE_DIR) + "/libstorelib.so", "libstorelib.so");
-        link(std::string(STORELIBSIM_PACKAGE_DIR) + "/libstorelibir.so", "libstorelibir.so");
+        m_pkg.link(CTRLSCAN_LIB, "libCtrlScan.so");
+        m_pkg.link(RECORD_PROBE_LIB, "libRecordProbe.so");
+        m_pkg.link(std::string(STORELIBSIM_PACKAGE_DIR) + "/libstorelib.so", "libstorelib.so");
+        m_pkg.link(std::string(STORELIBSIM_PACKAGE_DIR) + "/libstorelibir.so", "libstorelibir.so");
         std::filesystem::copy_file(std::string(CTRL_SOURCE_DIR) + "/tests/fixtures/storelib/doRPM.sh",
-                                   m_dir.file("doRPM.sh"));
+                                   file("doRPM.sh"));
         std::filesystem::copy_file(std::string(CTRL_SOURCE_DIR) + "/DerarirOVAzed/config.xml",
-                                   m_dir.file("config.xml"));
+                                   file("config.xml"));
         package("FRMW");
-        std::filesystem::create_directories(m_dir.file("enumerator"));
+        std::filesystem::create_directories(file("enumerator"));
+        m_pkg.environment("LD_PRELOAD", HOSTSIM_LIB);
     }
 
-    const std::string& path() const { return m_dir.path(); }
-    std::string file(const std::string& name) const { return m_dir.file(name); }
-    bool exists(const std::string& name) const { return access(file(name).c_str(), F_OK) == 0; }
-    void write(const std::string& name, const std::string& text) const { m_dir.write(name, text); }
-    std::string read(const std::string& name) const { return m_dir.read(name); }
+    const std::string& path() const { return m_pkg.path(); }
+    std::string file(const std::string& name) const { return m_pkg.file(name); }
+    bool exists(const std::string& name) const { return m_pkg.exists(name); }
+    void write(const std::string& name, const std::string& text) const { m_pkg.write(name, text); }
+    std::string read(const std::string& name) const { return m_pkg.read(name); }
     const HostScenario& host() const { return m_host; }
+    RunResult run(const std::vector<std::string>& args) const { return m_pkg.run(args); }
+
+    // config.xml with one context per (inventory module, update module), by
+    // priority in this order.
+    void contexts(const std::vector<std::pair<std::string, std::string>>& modules) const
+    {
+        std::vector<Context> list;
+        for (const auto& m : modules) {
+            list.push_back(Context{std::to_string(list.size() + 1), m.first, "GetSelectiveInventory", m.second,
+                                   "UpdateDevice"});
+        }
+        m_pkg.config(list);
+    }
+    // The probe module's lines: one per record the update stage handed it.
+    std::vector<std::string> probed() const { return lines("records.probe"); }
 
     void package(const std::string& componentType) const
     {
@@ -86,7 +93,7 @@ public:
     void enumerate(const std::string& name) const
     {
         if (name == "libstorelibit.so") {
-            link(std::string(STORELIBSIM_PACKAGE_DIR) + "/libstorelibit.so", "enumerator/" + name);
+            m_pkg.link(std::string(STORELIBSIM_PACKAGE_DIR) + "/libstorelibit.so", "enumerator/" + name);
         } else if (!name.empty() && name.back() == '/') {
             std::filesystem::create_directories(file("enumerator/" + name));
         } else {
@@ -110,27 +117,6 @@ public:
         closedir(dir);
         return out;
     }
-
-    // config.xml with one context per line of (inventory module, update module),
-    // priorities 1, 2, ... in this order; the probe module is linked in.
-    void contexts(const std::vector<std::pair<std::string, std::string>>& modules) const
-    {
-        if (!exists("libRecordProbe.so")) {
-            link(RECORD_PROBE_LIB, "libRecordProbe.so");
-        }
-        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG><CONTEXT>\n";
-        int priority = 1;
-        for (const auto& m : modules) {
-            text += "<CONTEXT_TYPE name=\"c" + std::to_string(priority) + "\"><Priority value=\"" +
-                    std::to_string(priority) + "\"/><INV_MODULE value=\"" + m.first +
-                    "\"/><INV_INTERFACE value=\"GetSelectiveInventory\"/><UPDATE_MODULE value=\"" +
-                    m.second + "\"/><UPDATE_INTERFACE value=\"UpdateDevice\"/></CONTEXT_TYPE>\n";
-            ++priority;
-        }
-        write("config.xml", text + "</CONTEXT></CONFIG>\n");
-    }
-    // The probe module's lines: one per record the update stage handed it.
-    std::vector<std::string> probed() const { return lines(file("records.probe")); }
 
     void scenario(const std::string& key, const std::string& value) const
     {
@@ -157,71 +143,32 @@ public:
     std::vector<std::string> commands(const std::vector<std::string>& fields) const
     {
         std::vector<std::string> out;
-        for (const std::string& line : lines(file(storelibsim::kJournalFile))) {
+        for (const std::string& line : storelibJournal()) {
             if (line.compare(0, 4, "cmd ") == 0) {
                 out.push_back(GatewayPackage::pick(line, fields));
             }
         }
         return out;
     }
-    std::vector<std::string> storelibJournal() const { return lines(file(storelibsim::kJournalFile)); }
+    std::vector<std::string> storelibJournal() const { return lines(storelibsim::kJournalFile); }
 
-    // ctrlpkg with the arguments, in the folder, with the host double preloaded.
-    RunResult run(const std::vector<std::string>& args) const
-    {
-        RunResult result;
-        const std::string out = file(".stdout");
-        std::fflush(nullptr);
-        pid_t pid = fork();
-        if (pid == 0) {
-            int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || chdir(path().c_str()) != 0) {
-                _exit(127);
-            }
-            dup2(fd, 1);
-            setenv("LD_PRELOAD", HOSTSIM_LIB, 1);
-            // The plug-in keeps its enumerator and gateway for the whole run on purpose.
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            std::vector<std::string> copy(args);
-            std::vector<char*> argv;
-            std::string program = "./ctrlpkg";
-            argv.push_back(&program[0]);
-            for (std::string& s : copy) {
-                argv.push_back(&s[0]);
-            }
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-            result.nExitStatus = WEXITSTATUS(status);
-        }
-        result.strStdout = read(".stdout");
-        return result;
-    }
-
-    static std::vector<std::string> lines(const std::string& path)
+private:
+    // A file of the folder as lines; none when it is missing.
+    std::vector<std::string> lines(const std::string& name) const
     {
         std::vector<std::string> out;
-        std::ifstream in(path);
+        if (!exists(name)) {
+            return out;
+        }
+        std::istringstream in(read(name));
         for (std::string line; std::getline(in, line);) {
             out.push_back(line);
         }
         return out;
     }
 
-private:
-    void link(const std::string& target, const std::string& name) const
-    {
-        std::filesystem::create_directories(std::filesystem::path(file(name)).parent_path());
-        if (symlink(target.c_str(), file(name).c_str()) != 0) {
-            ADD_FAILURE() << "cannot link " << name;
-        }
-    }
-
     HostScenario m_host;
-    TempDir m_dir;
+    PackageFolder m_pkg;
 };
 
 // The inventory document's record of a controller read without failure.
