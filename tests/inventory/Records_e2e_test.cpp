@@ -84,6 +84,7 @@ TEST(InventoryRecords, FirmwareAndNameTextsFromTheAnswers)
         std::vector<std::pair<std::string, std::string>> keys;
         std::string product;
         std::string version;
+        bool infoFails = false;
     };
     const std::string full96(96, '7');
     const std::string full256(256, 'N');
@@ -104,6 +105,7 @@ TEST(InventoryRecords, FirmwareAndNameTextsFromTheAnswers)
         {"blacklist name with a blank", {{"firmware", "1.0"}}, "HBA7207-8e ", "1.0"},
         {"blacklist name in upper case", {{"firmware", "1.0"}}, "HBA7207-8E", "1.0"},
         {"product name filling its 256 bytes", {{"firmware", "1.0"}}, full256, "1.0"},
+        {"information command fails", {{"firmware", "1.0"}, {"vendor", "0x1000"}}, "X", "Not Defined", true},
     };
     InventoryPackage pkg;
     pkg.enumerate("libstorelibit.so");
@@ -117,8 +119,11 @@ TEST(InventoryRecords, FirmwareAndNameTextsFromTheAnswers)
         for (const auto& k : cases[i].keys) {
             pkg.scenario(prefix + k.first, k.second);
         }
-        records.push_back(pciRecord("0", "0", "0", "0", cases[i].version,
-                                    cases[i].product + " Controller " + std::to_string(i)));
+        if (cases[i].infoFails) {
+            pkg.scenario(std::string("status.storelibit.1.0.") + id, "0x8002");
+        }
+        const std::string name = cases[i].infoFails ? "" : cases[i].product + " Controller " + std::to_string(i);
+        records.push_back(pciRecord("0", "0", "0", "0", cases[i].version, name));
     }
     RunResult result = pkg.run({"-i", "-o", "inventory.xml"});
     EXPECT_EQ(result.nExitStatus, 0);
