@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string S = "ZEBStoreLibTalkerSCSI.cpp: ";
+const std::string T = "ZEBStoreLibTalker.cpp: ";
 
 // The 64-byte head of a pass-through record as the library should receive it.
 std::string ptHead(unsigned short deviceId, unsigned char direction, const std::vector<unsigned char>& cdb,
@@ -31,12 +31,25 @@ std::string ptHead(unsigned short deviceId, unsigned char direction, const std::
     return GatewayPackage::hex(head.data(), head.size());
 }
 
+// The pass-through's and the diagnostic commands' lines of the debug log: the
+// lines of the gateway's file but for the router's, loader's and release's.
 std::vector<std::string> scsiLog(const GatewayPackage& pkg)
 {
+    const std::string others[] = {"ZEBStoreLibTalker::ProcessLibCommand", "ZEBStoreLibTalker::installStorelibLibUtils",
+                                  "ZEBStoreLibTalker::ExitLibrary", "m_handleSLIT is not NULL",
+                                  "GetProcAddressbyOS is called"};
     std::vector<std::string> out;
     for (const std::string& line : pkg.log()) {
-        if (line.compare(0, S.size(), S) == 0) {
-            out.push_back(line.substr(S.size()));
+        if (line.compare(0, T.size(), T) != 0) {
+            continue;
+        }
+        std::string text = line.substr(T.size());
+        bool other = false;
+        for (const std::string& prefix : others) {
+            other = other || text.compare(0, prefix.size(), prefix) == 0;
+        }
+        if (!other) {
+            out.push_back(text);
         }
     }
     return out;

@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string C = "ZEBStoreLibTalkerCommands.cpp: ";
+const std::string T = "ZEBStoreLibTalker.cpp: ";
 const std::string P = "ZEBStoreLibTalker::ProcessLibCommand: ";
 const std::string kZeroParam(24, '0');
 
@@ -29,12 +29,18 @@ void primeStorelib(ZEBStoreLibTalker& talker, const GatewayPackage& pkg)
     pkg.clearJournal();
 }
 
+// The builders' own lines of the debug log (the router's init command logs
+// the init text too, but no test here loads a library for a non-zero cmd).
 std::vector<std::string> builderLog(const GatewayPackage& pkg)
 {
+    const std::string texts[] = {P + " ST_FLASH_CTRL_FIRMWARE command", P + " HBA Downgrade bit is set",
+                                 P + "SL_INIT_LIB Enabling AppsSupportEXTConfig"};
     std::vector<std::string> out;
     for (const std::string& line : pkg.log()) {
-        if (line.compare(0, C.size(), C) == 0) {
-            out.push_back(line.substr(C.size()));
+        for (const std::string& text : texts) {
+            if (line == T + text) {
+                out.push_back(text);
+            }
         }
     }
     return out;

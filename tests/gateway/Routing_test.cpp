@@ -13,7 +13,6 @@
 namespace {
 
 const std::string T = "ZEBStoreLibTalker.cpp: ";
-const std::string C = "ZEBStoreLibTalkerCommands.cpp: ";
 
 TEST(GatewayRouting, SelectorByteChoosesTheLibraryAndOnlyTheTopFourBitsAreCleared)
 {
@@ -108,7 +107,7 @@ TEST(GatewayRouting, FailedInitIsReturnedAndTheNextCommandGoesWithoutInit)
                       "lib=storelibir cmdType=1 cmd=3 status=0x0000810b",
                   }));
         EXPECT_EQ(pkg.log(), (std::vector<std::string>{
-                                 C + "ZEBStoreLibTalker::ProcessLibCommand:  ST_FLASH_CTRL_FIRMWARE command",
+                                 T + "ZEBStoreLibTalker::ProcessLibCommand:  ST_FLASH_CTRL_FIRMWARE command",
                                  T + "ZEBStoreLibTalker::ProcessLibCommand: Loading a StoreLib",
                                  T + "ZEBStoreLibTalker::ProcessLibCommand: m_NeedRemoveUtilsRpm is false",
                                  T + "ZEBStoreLibTalker::installStorelibLibUtils: begin",
@@ -117,7 +116,7 @@ TEST(GatewayRouting, FailedInitIsReturnedAndTheNextCommandGoesWithoutInit)
                                  T + "ZEBStoreLibTalker::ProcessLibCommand: m_NeedRemoveUtilsRpm is false",
                                  T + "ZEBStoreLibTalker::ProcessLibCommand: SL_INIT_LIB Enabling AppsSupportEXTConfig",
                                  T + "ZEBStoreLibTalker::ProcessLibCommand: Init Library failed XX rc= 8015",
-                                 C + "ZEBStoreLibTalker::ProcessLibCommand:  ST_FLASH_CTRL_FIRMWARE command",
+                                 T + "ZEBStoreLibTalker::ProcessLibCommand:  ST_FLASH_CTRL_FIRMWARE command",
                                  T + "ZEBStoreLibTalker::ProcessLibCommand:RC will be called",
                                  T + "ZEBStoreLibTalker::ProcessLibCommand: Init Library failed XX rc= 810b",
                              }));
