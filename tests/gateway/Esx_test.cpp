@@ -36,10 +36,10 @@ TEST(GatewayEsx, OnlyARootProcessOnEsx4OrEsxiTakesTheEsxFiles)
     const Case cases[] = {
         {"root on ESXi", "0", "VMkernel", nullptr, true},
         {"root on ESXi, other case", "0", "vmKERNEL", nullptr, true},
-        {"root on ESX 4", "0", "Linux", "VMware ESX 4.1.0 (Kandinsky)\n", true},
+        {"root on ESX 4", "0", "Linux", "VMware ESX 4.1.0 build-1000\n", true},
         {"non-root on ESXi", "-1", "VMkernel", nullptr, false},
-        {"non-root on ESX 4", "-1", "Linux", "VMware ESX 4.1.0 (Kandinsky)\n", false},
-        {"root on ESX Server 3", "0", "Linux", "VMware ESX Server 3 (Dali)\n", false},
+        {"non-root on ESX 4", "-1", "Linux", "VMware ESX 4.1.0 build-1000\n", false},
+        {"root on ESX Server 3", "0", "Linux", "VMware ESX Server 3.5.0 build-1000\n", false},
         {"root on Linux", "0", "Linux", nullptr, false},
         {"release text in other case", "0", "Linux", "vmware esx 4.1\n", false},
         {"ESX 4 on the second line only", "0", "Linux", "Something else\nVMware ESX 4.1\n", false},
