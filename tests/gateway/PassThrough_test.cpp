@@ -273,7 +273,7 @@ TEST(GatewayPassThrough, ReceiveDiagnosticLeavesNoBufferWhenItFails)
     });
 }
 
-TEST(GatewayPassThrough, CdbLongerThanItsFieldIsCutAtSixteenBytes)
+TEST(GatewayPassThrough, CdbLongerThanItsFieldIsNotSent)
 {
     inFreshProcess([] {
         GatewayPackage pkg;
@@ -283,11 +283,23 @@ TEST(GatewayPassThrough, CdbLongerThanItsFieldIsCutAtSixteenBytes)
         for (size_t i = 0; i < cdb.size(); ++i) {
             cdb[i] = static_cast<unsigned char>(0xC0 + i);
         }
-        unsigned char buffer[4] = {0};
-        EXPECT_EQ(talker.SCSIPassThrough(0, 1, cdb.data(), 20, buffer, 4, 2), 0);
-        std::string head = ptHead(1, 2, std::vector<unsigned char>(cdb.begin(), cdb.begin() + 16), 4);
-        head.replace(0x0B * 2, 2, "14");  // the length byte as the caller gave it
-        EXPECT_EQ(pkg.commands({"pt"}), (std::vector<std::string>{"pt=" + head}));
+        unsigned char buffer[4] = {0xA1, 0xA2, 0xA3, 0xA4};
+        unsigned char sense[32];
+        std::memset(sense, 0xCC, sizeof(sense));
+        // A 17-byte CDB would already overrun the field; it is refused like a
+        // record that cannot be allocated, and nothing reaches the device.
+        EXPECT_EQ(talker.SCSIPassThrough(0, 1, cdb.data(), 17, buffer, 4, 2), 3);
+        EXPECT_EQ(talker.SCSIPassThrough(0, 1, cdb.data(), 20, buffer, 4, sense, 2), 3);
+        EXPECT_TRUE(pkg.journal().empty());
+        EXPECT_EQ(GatewayPackage::hex(buffer, sizeof(buffer)), "a1a2a3a4");
+        EXPECT_EQ(GatewayPackage::hex(sense, sizeof(sense)), std::string(64, 'c'));
+        EXPECT_EQ(scsiLog(pkg), (std::vector<std::string>{
+                                    "ZEBStoreLibTalker::SCSIPassThrough: ctrlid: 0 deviceID: 1"}));
+        // Sixteen bytes fill the field exactly.
+        EXPECT_EQ(talker.SCSIPassThrough(0, 1, cdb.data(), 16, buffer, 4, 2), 0);
+        EXPECT_EQ(pkg.commands({"pt"}),
+                  (std::vector<std::string>{
+                      "pt=" + ptHead(1, 2, std::vector<unsigned char>(cdb.begin(), cdb.begin() + 16), 4)}));
     });
 }
 

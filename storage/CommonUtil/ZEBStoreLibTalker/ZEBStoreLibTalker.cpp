@@ -141,13 +141,15 @@ const unsigned char kSendDiagPageFormat = 0x10;
 const unsigned char kReceiveDiagPageCodeValid = 0x01;
 const unsigned short kReceiveDiagAllocation = 256;
 
-// One pass-through record for one call.
+// One pass-through record for one call. None for a negative length or for a
+// CDB longer than the record's CDB field: such a command cannot be carried.
 class CPassThroughRecord {
 public:
-    explicit CPassThroughRecord(int length)
+    CPassThroughRecord(int length, unsigned char cdbLength)
         : m_length(length),
           m_size(static_cast<size_t>(length) + kPtExtraSize),
-          m_bytes(length >= 0 ? new (std::nothrow) unsigned char[m_size]() : nullptr)
+          m_bytes(length >= 0 && cdbLength <= kPtCdbSize ? new (std::nothrow) unsigned char[m_size]()
+                                                         : nullptr)
     {
     }
     bool valid() const { return m_bytes != nullptr; }
@@ -175,10 +177,8 @@ unsigned int sendRecord(ZEBStoreLibTalker& talker, CPassThroughRecord& record, u
     le::put8(rec, kPtDirectionOffset, direction);
     le::put16(rec, kPtFixed30Offset, kPtFixed30);
     le::put8(rec, kPtCdbLengthOffset, cdbLength);
-    // The CDB field holds 16 bytes; a longer CDB would run into the sense data.
-    size_t cdbBytes = cdbLength < kPtCdbSize ? cdbLength : kPtCdbSize;
-    if (cdbBytes != 0) {
-        std::memcpy(rec + kPtCdbOffset, cdb, cdbBytes);
+    if (cdbLength != 0) {
+        std::memcpy(rec + kPtCdbOffset, cdb, cdbLength);
     }
     le::put32(rec, kPtDataLengthOffset, static_cast<uint32_t>(record.dataLength()));
     if ((direction == kDirectionToDevice || direction == kDirectionBoth) && record.dataLength() != 0) {
@@ -544,7 +544,7 @@ int ZEBStoreLibTalker::SCSIPassThrough(unsigned int ctrlId, unsigned short devic
                                        unsigned char cdbLength, void* buffer, int length,
                                        unsigned char direction)
 {
-    CPassThroughRecord record(length);
+    CPassThroughRecord record(length, cdbLength);
     if (!record.valid()) {
         return kNoRecordResult;
     }
@@ -580,7 +580,7 @@ int ZEBStoreLibTalker::SCSIPassThrough(unsigned int ctrlId, unsigned short devic
     std::ostringstream oss;
     oss << "ZEBStoreLibTalker::SCSIPassThrough: ctrlid: " << ctrlId << " deviceID: " << deviceId;
     CLogger::GetInstance()->log(__FILE__, __LINE__, oss);
-    CPassThroughRecord record(length);
+    CPassThroughRecord record(length, cdbLength);
     if (!record.valid()) {
         return kNoRecordResult;
     }
