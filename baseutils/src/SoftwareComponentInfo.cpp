@@ -87,6 +87,29 @@ xmlDocPtr parseText(const std::string& strText)
     return xmlParseMemory(strText.data(), static_cast<int>(strText.size()));
 }
 
+// The component id is outside input: it goes into the query as one XPath
+// literal, so it can only be compared and never change what is selected.
+// A literal has no escape, so an id with a double quote takes single quotes,
+// or concat() when it holds both kinds.
+std::string deviceQuery(const std::string& strComponentID)
+{
+    if (strComponentID.find('"') == std::string::npos) {
+        return QUERYCOMPID + strComponentID + XPATH_SUFFIX;
+    }
+    std::string strLiteral;
+    if (strComponentID.find('\'') == std::string::npos) {
+        strLiteral = "'" + strComponentID + "'";
+    } else {
+        strLiteral = "concat(";
+        size_t nStart = 0;
+        for (size_t nQuote; (nQuote = strComponentID.find('"', nStart)) != std::string::npos; nStart = nQuote + 1) {
+            strLiteral += "\"" + strComponentID.substr(nStart, nQuote - nStart) + "\", '\"', ";
+        }
+        strLiteral += "\"" + strComponentID.substr(nStart) + "\")";
+    }
+    return QUERYCOMPID.substr(0, QUERYCOMPID.size() - 1) + strLiteral + XPATH_SUFFIX.substr(1);
+}
+
 struct SIdAttribute {
     const char* pszAttribute;
     std::string SPCIInfo::*pField;
@@ -353,7 +376,7 @@ bool CSoftwareComponentInfo::GetInvFromQMB(std::string strComponentID, std::stri
     if (!doc) {
         return false;
     }
-    std::string strXpath = QUERYCOMPID + strComponentID + XPATH_SUFFIX;
+    std::string strXpath = deviceQuery(strComponentID);
     XPathResult res(getnodeset(doc.get(), toXml(strXpath.c_str())));
     if (!res) {
         SCI_LOG(std::string("CVelmarInventory::GetInvFromQMB:: component ID not found"));

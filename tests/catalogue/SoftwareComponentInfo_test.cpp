@@ -151,6 +151,9 @@ TEST(CatalogueReader, InventoryExtractWritesEveryMatchingDevice)
         "<Device componentID=\"6\"/>"
         "<Device componentID=\"5\" version=\"2\"><Application name=\"a\"/></Device>"
         "</NXBInventory>";
+    const std::string quoted =
+        "<NXBInventory><Device componentID=\"a\"/><Device componentID=\"a&quot;b\"/>"
+        "<Device componentID=\"it's &quot;x&quot;\"/></NXBInventory>";
     struct Case {
         const char* name;
         std::string input;
@@ -164,7 +167,15 @@ TEST(CatalogueReader, InventoryExtractWritesEveryMatchingDevice)
         {"two matches", inventory, "5", true,
          "kept<Device componentID=\"5\" version=\"1\"/>"
          "<Device componentID=\"5\" version=\"2\">\n  <Application name=\"a\"/>\n</Device>"},
+        // The id is compared as one value; it never becomes part of the query.
         {"id with a double quote", inventory, "5\"", true, "kept"},
+        {"id that would widen the predicate", inventory, "6\" or \"1\"=\"1", true, "kept"},
+        {"id that would select every element", inventory, "x\"] | //* | /a[\"", true, "kept"},
+        {"id with a double quote matches as written", quoted, "a\"b", true,
+         "kept<Device componentID=\"a&quot;b\"/>"},
+        {"id with both kinds of quote", quoted, "it's \"x\"", true,
+         "kept<Device componentID=\"it's &quot;x&quot;\"/>"},
+        {"id with both quotes that would widen the predicate", quoted, "'\" or \"1\"=\"1", true, "kept"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,10 +374,8 @@ TEST(CatalogueReaderLog, InventoryExtractLogsWhetherTheIdWasFound)
         EXPECT_THAT(log.take(), ElementsAre(R + "CVelmarInventory::GetInvFromQMB:: component ID found"));
         EXPECT_TRUE(reader.GetInvFromQMB("6", out, in));
         EXPECT_THAT(log.take(), ElementsAre(R + "CVelmarInventory::GetInvFromQMB:: component ID not found"));
-        EXPECT_TRUE(reader.GetInvFromQMB("5\"", out, in));
-        EXPECT_THAT(log.take(),
-                    ElementsAre(R + "CVelmarInventory::getnodeset :: Error in xmlXPathEvalExpression",
-                                R + "CVelmarInventory::GetInvFromQMB:: component ID not found"));
+        EXPECT_TRUE(reader.GetInvFromQMB("5\" or \"1\"=\"1", out, in));
+        EXPECT_THAT(log.take(), ElementsAre(R + "CVelmarInventory::GetInvFromQMB:: component ID not found"));
         std::stringstream notXml("plain text");
         EXPECT_FALSE(reader.GetInvFromQMB("5", out, notXml));
         EXPECT_TRUE(log.take().empty());
