@@ -143,6 +143,25 @@ TEST(CatalogueReader, AttributeValueIsNullWhenAbsentAndEmptyWhenEmpty)
     xmlXPathFreeObject(res);
 }
 
+// The attribute an element does not write but its DTD gives a default for is
+// present with that default; one declared without a default stays absent.
+TEST(CatalogueReader, DefaultAttributeOfTheDocumentTypeIsRead)
+{
+    CatalogueDir dir;
+    dir.write("package.xml",
+              "<!DOCTYPE SoftwareComponent [<!ATTLIST Image filename CDATA \"default.rom\">"
+              "<!ATTLIST ComponentType value CDATA #IMPLIED>]>"
+              "<SoftwareComponent><ComponentType>typed</ComponentType><SupportedDevices>"
+              "<Device componentID=\"1\"><PayloadConfiguration><Image/></PayloadConfiguration></Device>"
+              "<Device componentID=\"2\"><PayloadConfiguration><Image filename=\"own.rom\"/></PayloadConfiguration></Device>"
+              "</SupportedDevices></SoftwareComponent>");
+    CSoftwareComponentInfo reader;
+    EXPECT_EQ(reader.GetValue(payloadXpath("1"), "filename"), "default.rom");
+    EXPECT_EQ(reader.GetValue(payloadXpath("2"), "filename"), "own.rom");
+    EXPECT_EQ(reader.GetValue("//SoftwareComponent/ComponentType", "value"), "typed");
+    EXPECT_EQ(reader.GetComponentType(), "");
+}
+
 TEST(CatalogueReader, InventoryExtractWritesEveryMatchingDevice)
 {
     const std::string inventory =

@@ -83,6 +83,25 @@ TEST(SupportedDevices, DisplayAfterOrBetweenPCIInfoNamesBothEntries)
     }
 }
 
+// A processing instruction or an entity reference carries a name too, but
+// only elements are PCIInfo or Display.
+TEST(SupportedDevices, OnlyElementsCountAsPCIInfoOrDisplay)
+{
+    CatalogueDir dir;
+    dir.write("package.xml",
+              "<!DOCTYPE SoftwareComponent [<!ENTITY Display \"From an entity\">]>"
+              "<SoftwareComponent><SupportedDevices>"
+              "<Device componentID=\"1\">&Display;<?Display not an element?><PCIInfo deviceID=\"1\"/>"
+              "<?PCIInfo deviceID=\"2\"?>&Display;<Display>Real</Display></Device>"
+              "<Device componentID=\"2\"><Display>Opens</Display></Device>"
+              "</SupportedDevices></SoftwareComponent>");
+    CSoftwareComponentInfo reader;
+    EXPECT_THAT(flat(reader.GetSupportedDevices()), ElementsAre("1|0001||||Real"));
+    EXPECT_EQ(reader.getCompIDMarkNameInfo(),
+              (std::map<std::string, std::string>{{"1", "Real"}, {"2", "Opens"}}));
+    EXPECT_EQ(reader.GetComponentDisplayString(), "Opens");
+}
+
 TEST(SupportedDevices, AllSupportedDevicesFallsBackToTheLastComponentID)
 {
     struct Case {
