@@ -64,10 +64,12 @@ bool isElementNamed(xmlNodePtr pNode, const char* pszName, bool bIgnoreCase)
                        : std::string(pszNodeName) == pszName;
 }
 
-// The text of an element is the content of its first child node only.
+// The text of an element is the content of its first child node only. A
+// namespace node in a result is no tree node and has no children to read.
 const char* elementText(xmlNodePtr pNode)
 {
-    if (pNode == nullptr || pNode->children == nullptr || pNode->children->content == nullptr) {
+    if (pNode == nullptr || pNode->type == XML_NAMESPACE_DECL || pNode->children == nullptr ||
+        pNode->children->content == nullptr) {
         return nullptr;
     }
     return reinterpret_cast<const char*>(pNode->children->content);

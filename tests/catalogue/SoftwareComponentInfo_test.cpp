@@ -89,6 +89,7 @@ TEST(CatalogueReader, GetValueTakesAttributeThenTextOfTheFirstNodeThatHasOne)
         {payloadXpath("5"), "filename", ""},
         {payloadXpath("9"), "filename", ""},
         {"//Image[", "filename", ""},
+        {"//Image/namespace::*", "filename", ""},  // a namespace node has no text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xpath + " @" + c.attribute);
