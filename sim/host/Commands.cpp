@@ -1,6 +1,7 @@
 // The double's shell: commands that would change or query the real host are
-// answered from the scenario and never run; every other command goes to the
-// real shell. Every command is journaled as "system: <command>".
+// answered from the scenario and never run, not even without a scenario;
+// every other command goes to the real shell. Every command is journaled as
+// "system: <command>".
 #include <unistd.h>
 
 #include <cstdlib>
@@ -79,7 +80,7 @@ extern "C" int system(const char* command)
 {
     using SystemFn = int (*)(const char*);
     static SystemFn realSystem = hostsim::real<SystemFn>("system");
-    if (!hostsim::active() || command == nullptr) {
+    if (command == nullptr) {
         return realSystem(command);
     }
     std::string text = command;
@@ -88,6 +89,7 @@ extern "C" int system(const char* command)
         hostsim::journal(kJournalPrefix + text);
         return realSystem(command);
     }
+    // Without a scenario the answer is the default one, still without running.
     size_t call = earlierCalls(key);
     hostsim::journal(kJournalPrefix + text);
     return answerFor(key, call);

@@ -5,7 +5,8 @@
 //   host.scenario  "key=value" lines, read again on every query
 //   host.journal   one line appended per host action the double saw
 //   root/          stands in for the fixed host paths (root/etc/vmware-release, ...)
-// Without HOSTSIM_DIR every call goes to the C library unchanged.
+// Without HOSTSIM_DIR every call goes to the C library unchanged, except the
+// host commands, which are never run (see Commands.cpp).
 #ifndef SIM_HOST_HOSTSIM_H
 #define SIM_HOST_HOSTSIM_H
 
