@@ -145,6 +145,23 @@ CLinuxImpl::CLinuxImpl() {}
 
 CLinuxImpl::~CLinuxImpl() {}
 
+void CLinuxImpl::FreeLibrary(void* hModule)
+{
+    if (hModule != nullptr) {
+        dlclose(hModule);
+    }
+}
+
+void* CLinuxImpl::GetProcAddress(void* hModule, const std::string& strSymbol)
+{
+    if (hModule == nullptr) {
+        return nullptr;
+    }
+    return dlsym(hModule, strSymbol.c_str());
+}
+
+// A bare name goes to the loader's own search; a path is tested first. The
+// module binds at once and keeps its symbols to itself.
 void* CLinuxImpl::LoadLibrary(const std::string& strModuleName)
 {
     LINUXIMPL_LOG("CLinuxImpl::LoadLibrary - Entering");
@@ -169,21 +186,6 @@ void* CLinuxImpl::LoadLibrary(const std::string& strModuleName)
 void* CLinuxImpl::LoadLibrarywithoutCustomization(const std::string& strModuleName)
 {
     return LoadLibrary(strModuleName);
-}
-
-void CLinuxImpl::FreeLibrary(void* hModule)
-{
-    if (hModule != nullptr) {
-        dlclose(hModule);
-    }
-}
-
-void* CLinuxImpl::GetProcAddress(void* hModule, const std::string& strSymbol)
-{
-    if (hModule == nullptr) {
-        return nullptr;
-    }
-    return dlsym(hModule, strSymbol.c_str());
 }
 
 int CLinuxImpl::ExecuteCmd(const std::string& strCmd, bool, const long&)

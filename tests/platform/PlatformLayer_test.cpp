@@ -99,6 +99,20 @@ TEST(PlatformLayer, LoadLibraryLogsEachWayOfLoading)
     }
 }
 
+// The entering line carries its source position as the debug log shows it.
+TEST(PlatformLayer, LoadLibraryEnteringLineIsAtItsSourcePosition)
+{
+    inFreshProcess([] {
+        TempDir dir;
+        CLogger::GetInstance()->Initialize(dir.file("debug.log"));
+        CPlatformLayer::FreeLibrary(CPlatformLayer::Load_Library("libm.so.6"));
+        const std::string strLog = dir.read("debug.log");
+        const std::string strFirst = strLog.substr(0, strLog.find('\n'));
+        ASSERT_GE(strFirst.size(), 22u);
+        EXPECT_EQ(strFirst.substr(22), ":             LinuxImpl.cpp:  167: CLinuxImpl::LoadLibrary - Entering");
+    });
+}
+
 TEST(PlatformLayer, GetProcAddressResolvesOnlyThroughALoadedModule)
 {
     inFreshProcess([] {
