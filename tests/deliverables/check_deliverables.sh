@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Usage: check_deliverables.sh <cmake> <build dir> <ctrlpkg> <libCtrlScan.so> <libCtrlFlash.so>
+set -uo pipefail
+cmake_cmd="$1" build="$2" ctrlpkg="$3" scan="$4" flash="$5"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Mangled names of a few base-utility operations and of one result writer.
+base_symbols=(_ZN7CLogger11GetInstanceEv _ZN14CPlatformLayer11GetPlatformEv _ZN11CDeviceInfoC1Ev)
+writer_pattern='19CInventoryXMLWriter'
+
+defined() { nm -D --defined-only "$1" | awk '{print $NF}'; }
+
+# ctrlpkg exports the base utilities, writers included, and needs libxml2.
+exported="$(defined "$ctrlpkg")"
+for s in "${base_symbols[@]}"; do
+  grep -qx "$s" <<<"$exported" || fail "ctrlpkg does not export $s"
+done
+grep -q "$writer_pattern" <<<"$exported" || fail "ctrlpkg does not export the inventory writer"
+readelf -d "$ctrlpkg" | grep -q 'NEEDED.*\[libxml2\.so' || fail "ctrlpkg does not need libxml2"
+
+for lib in "$scan" "$flash"; do
+  name="$(basename "$lib")"
+  dyn="$(readelf -d "$lib")"
+  # Their references to libxml2 bind to the copy that ctrlpkg loaded.
+  grep -q 'NEEDED.*libxml2' <<<"$dyn" && fail "$name names libxml2 as needed"
+  # Their own copies must stay interposable by ctrlpkg's.
+  grep -Eq '\(SYMBOLIC\)|FLAGS.*SYMBOLIC' <<<"$dyn" && fail "$name is linked with -Bsymbolic"
+  carried="$(defined "$lib")"
+  for s in "${base_symbols[@]}"; do
+    grep -qx "$s" <<<"$carried" || fail "$name does not carry $s with default visibility"
+  done
+  grep -q "$writer_pattern" <<<"$carried" && fail "$name carries a result writer"
+done
+
+# The install lays out the package folder.
+prefix="$(mktemp -d)"
+trap 'rm -rf "$prefix"' EXIT
+"$cmake_cmd" --install "$build" --prefix "$prefix" > /dev/null || fail "cmake --install failed"
+for f in ctrlpkg libCtrlScan.so libCtrlFlash.so config.xml; do
+  [ -f "$prefix/$f" ] || fail "the install does not lay out $f"
+done
+[ -x "$prefix/ctrlpkg" ] || fail "the installed ctrlpkg is not executable"
+
+[ "$failures" -eq 0 ] && echo "deliverables as expected"
+[ "$failures" -eq 0 ]
