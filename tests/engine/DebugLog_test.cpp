@@ -128,6 +128,72 @@ TEST(EngineDebugLog, FinalizeUnloadsTheExecutorsBeforeTheRecordsGo)
               (std::vector<std::string>{kFinalizeBegin, kUpdDestructor, kCleanUp, kFinalizeEnd}));
 }
 
+struct UnloadCase {
+    const char* pszName;
+    std::vector<Context> vContexts;
+    std::vector<std::string> vPlan;
+    std::vector<std::string> vArgs;
+    // From the start of finalize to its end, engine and module lines.
+    std::vector<std::string> vFinalize;
+    // Modules still loaded after finalize, unloaded at the end of the process.
+    std::vector<std::string> vAtExit;
+};
+
+TEST(EngineDebugLog, FinalizeUnloadsOnlyTheModuleEachExecutorLoadedLast)
+{
+    const std::vector<std::string> vNotes = {"A lib unload", "B lib unload", "C lib unload"};
+    auto with = [&vNotes](std::vector<std::string> vPlan) {
+        vPlan.insert(vPlan.end(), vNotes.begin(), vNotes.end());
+        return vPlan;
+    };
+    auto split = [](const std::string& strPriority, const std::string& strInv, const std::string& strUpd) {
+        Context c = moduleContext(strPriority, strInv);
+        c.strUpdModule = moduleContext(strPriority, strUpd).strUpdModule;
+        return c;
+    };
+    const UnloadCase cases[] = {
+        {"inventory: three failing contexts leave the first two loaded",
+         {moduleContext("1", "A"), moduleContext("2", "B"), moduleContext("3", "C")},
+         with({"A inv add 1 a", "B inv add 1 b", "C inv add 1 c"}), {"-i", "-d", "run.log"},
+         {kFinalizeBegin, "C unloaded", kCleanUp, kFinalizeEnd}, {"A unloaded", "B unloaded"}},
+        {"both stages: each executor unloads its last module, the update one after its entry",
+         {split("1", "A", "B"), split("2", "A", "C")},
+         with({"A inv add 0 one", "B upd set 0 1 failed", "C upd set 0 1 failed again"}),
+         {"-u", "-d", "run.log"},
+         {kFinalizeBegin, "A unloaded", kUpdDestructor, "C unloaded", kCleanUp, kFinalizeEnd}, {"B unloaded"}},
+        {"a module that both stages loaded goes with the second reference",
+         {moduleContext("1", "A")}, with({"A inv add 0 one", "A upd set 0 0 ok"}), {"-u", "-d", "run.log"},
+         {kFinalizeBegin, kUpdDestructor, "A unloaded", kCleanUp, kFinalizeEnd}, {}},
+    };
+    for (const UnloadCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        PackageFolder pkg;
+        pkg.package("FRMW");
+        pkg.config(c.vContexts);
+        pkg.plan(c.vPlan);
+        pkg.run(c.vArgs);
+        // Engine lines and the modules' unload lines, texts only for the latter.
+        std::vector<std::string> vFinalize;
+        std::vector<std::string> vAtExit;
+        bool bInFinalize = false;
+        bool bAfterFinalize = false;
+        for (const std::string& strLine : pkg.log("run.log")) {
+            const bool bModule = strLine.compare(0, 28, ":            TestModule.cpp:") == 0;
+            const std::string strEntry = bModule ? strLine.substr(strLine.rfind(": ") + 2) : strLine;
+            bInFinalize = bInFinalize || strLine == kFinalizeBegin;
+            if (bAfterFinalize && bModule) {
+                vAtExit.push_back(strEntry);
+            } else if (bInFinalize && !bAfterFinalize && (bModule || !engineEntries({strLine}).empty())) {
+                vFinalize.push_back(strEntry);
+            }
+            bAfterFinalize = bAfterFinalize || strLine == kFinalizeEnd;
+        }
+        EXPECT_EQ(vFinalize, c.vFinalize);
+        std::sort(vAtExit.begin(), vAtExit.end());
+        EXPECT_EQ(vAtExit, c.vAtExit);
+    }
+}
+
 TEST(EngineDebugLog, AModuleLogsIntoTheEnginesLogFile)
 {
     PackageFolder pkg;

@@ -7,6 +7,8 @@
 //   set <index> <status> <text>   set a record's update status and message
 //   log <text>                    write a line to the debug log
 //   throw ie|std|other            throw from the entry
+// and <tag> lib unload: log "<tag> unloaded" when the loader runs the
+// module's destructors (dlclose of its last reference, or the process end).
 // Journal lines: <tag> <inv|upd> <records on entry>
 //
 // The module links no base utilities: the record and the logger resolve
@@ -88,6 +90,20 @@ void follow(const std::string& strEntry, std::vector<CDeviceInfo*>& vDevices)
         }
     }
 }
+
+// Reads the plan when the module goes, so a test sees when that happens.
+struct UnloadNote {
+    ~UnloadNote()
+    {
+        std::ifstream in("testmodule.plan");
+        for (std::string strLine; std::getline(in, strLine);) {
+            if (strLine == TEST_MODULE_TAG " lib unload") {
+                CLogger::GetInstance()->log(__FILE__, __LINE__, std::string(TEST_MODULE_TAG " unloaded"));
+                return;
+            }
+        }
+    }
+} g_unloadNote;
 
 }  // namespace
 
