@@ -33,6 +33,13 @@ std::vector<std::string> engineEntries(const std::vector<std::string>& vLog)
     return out;
 }
 
+// The text of a log line after its source name and line.
+std::string entryText(const std::string& strLine)
+{
+    const std::string::size_type nStart = 2 + 25 + 1 + 5 + 2;
+    return strLine.size() > nStart ? strLine.substr(nStart) : std::string();
+}
+
 const std::string kDebugLoggerOn =
     logEntry("QAVCoreMain.cpp", 59, "CIEController::Execute Debug Logger -> initialized");
 const std::string kExecuteBegin = logEntry("QAVController.cpp", 95, "CIEController::Execute() - Begin");
@@ -179,7 +186,7 @@ TEST(EngineDebugLog, FinalizeUnloadsOnlyTheModuleEachExecutorLoadedLast)
         bool bAfterFinalize = false;
         for (const std::string& strLine : pkg.log("run.log")) {
             const bool bModule = strLine.compare(0, 28, ":            TestModule.cpp:") == 0;
-            const std::string strEntry = bModule ? strLine.substr(strLine.rfind(": ") + 2) : strLine;
+            const std::string strEntry = bModule ? entryText(strLine) : strLine;
             bInFinalize = bInFinalize || strLine == kFinalizeBegin;
             if (bAfterFinalize && bModule) {
                 vAtExit.push_back(strEntry);
@@ -191,6 +198,61 @@ TEST(EngineDebugLog, FinalizeUnloadsOnlyTheModuleEachExecutorLoadedLast)
         EXPECT_EQ(vFinalize, c.vFinalize);
         std::sort(vAtExit.begin(), vAtExit.end());
         EXPECT_EQ(vAtExit, c.vAtExit);
+    }
+}
+
+struct FailedWriteCase {
+    const char* pszName;
+    std::vector<std::string> vPlan;
+    std::vector<std::string> vArgs;
+    int nExitStatus;
+    std::vector<std::string> vEntries;
+};
+
+// A document that cannot be written (a full disk) is the writer's failure
+// and the update stage's failure line; the exit status stays the records'.
+TEST(EngineDebugLog, AFailedWriteOfTheDocumentIsLoggedAndLeavesTheExitStatus)
+{
+    const std::string kWriteFailed = "CUpdateXMLWriter::GetXML() writing the xml document failed";
+    const std::string kUpdFailed =
+        logEntry("DeviceUpdateExecutor.cpp", 143, "ERROR: Failed to create XML file for update.");
+    const FailedWriteCase cases[] = {
+        {"update with every record done", {"A inv add 0 one", "A upd set 0 0 done"},
+         {"-u", "-o", "/dev/full", "-d", "run.log"}, 0, {kUpdWriting, kWriteFailed, kUpdFailed}},
+        {"update with a failed record", {"A inv add 0 one", "A upd set 0 1 failed"},
+         {"-u", "-o", "/dev/full", "-d", "run.log"}, 1, {kUpdWriting, kWriteFailed, kUpdFailed}},
+        {"update with an empty list: no warning after the failure", {},
+         {"-u", "-o", "/dev/full", "-d", "run.log"}, 0, {kUpdWriting, kWriteFailed, kUpdFailed}},
+        {"inventory: the result of the writer is not looked at", {"A inv add 1 one"},
+         {"-i", "-o", "/dev/full", "-d", "run.log"}, 0,
+         {kInvWriting, "CInventoryXMLWriter::GetXML() writing the xml document failed"}},
+    };
+    for (const FailedWriteCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        PackageFolder pkg;
+        pkg.package("FRMW");
+        pkg.config({moduleContext("1", "A")});
+        pkg.plan(c.vPlan);
+        RunResult result = pkg.run(c.vArgs);
+        EXPECT_EQ(result.nExitStatus, c.nExitStatus);
+        EXPECT_EQ(result.strStdout, "");
+        // From the entry before the document to the end of Execute: the
+        // executors' entries whole, and the writers' failure lines' texts.
+        const std::vector<std::string> vLog = pkg.log("run.log");
+        const auto itBegin = std::find_if(vLog.begin(), vLog.end(), [&](const std::string& s) {
+            return s == kUpdWriting || s == kInvWriting;
+        });
+        const auto itEnd = std::find(itBegin, vLog.end(), kExecuteEnd);
+        std::vector<std::string> vEntries;
+        for (auto it = itBegin; it != itEnd; ++it) {
+            const std::string strText = entryText(*it);
+            if (strText.find("XMLWriter::GetXML() writing") != std::string::npos) {
+                vEntries.push_back(strText);
+            } else if (!engineEntries({*it}).empty()) {
+                vEntries.push_back(*it);
+            }
+        }
+        EXPECT_EQ(vEntries, c.vEntries);
     }
 }
 
