@@ -36,6 +36,7 @@ TEST_F(EngineDocuments, WithoutAComponentTypeTheTypeIsEmpty)
     RunResult result = m_pkg.run({"-i"});
     EXPECT_EQ(result.strStdout, inventoryDocument({inventoryRecord(1, "first", ""),
                                                    inventoryRecord(0, "second &amp; &lt;more>", "")}));
+    EXPECT_TRUE(wellFormed(result.strStdout));
 }
 
 TEST_F(EngineDocuments, AfterUpdateTheUpdateDocumentGoesToTheOutputFile)
@@ -59,6 +60,7 @@ TEST_F(EngineDocuments, AnExistingOutputFileHoldsOnlyTheNewDocument)
     EXPECT_EQ(result.nExitStatus, 0);
     EXPECT_EQ(m_pkg.read("result.xml"), inventoryDocument({inventoryRecord(1, "first", "FRMW"),
                                                            inventoryRecord(0, "second &amp; &lt;more>", "FRMW")}));
+    EXPECT_TRUE(wellFormed(m_pkg.read("result.xml")));
 }
 
 }  // namespace

@@ -59,6 +59,11 @@ TEST(EngineExitStatus, FollowsTheCommandLineAndTheUpdateStatus)
         EXPECT_EQ(result.nExitStatus, c.nExitStatus);
         EXPECT_EQ(result.strStdout, c.strStdout);
         EXPECT_EQ(pkg.journal(), c.vJournal);
+        // The document follows the usage text, if any.
+        const std::string::size_type nDoc = result.strStdout.find(kXmlDeclaration);
+        if (nDoc != std::string::npos) {
+            EXPECT_TRUE(wellFormed(result.strStdout.substr(nDoc)));
+        }
     }
 }
 
@@ -72,6 +77,7 @@ TEST(EngineExitStatus, UpdateWithoutALoadableModuleKeepsTheRecordsAsMade)
     RunResult result = pkg.run({"-u"});
     EXPECT_EQ(result.nExitStatus, 0);
     EXPECT_EQ(result.strStdout, updateDocument({updateRecord(true, "one", "FRMW", "")}));
+    EXPECT_TRUE(wellFormed(result.strStdout));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Documents.h"
 #include "PackageFolder.h"
 
 namespace {
@@ -117,6 +118,7 @@ TEST(EngineStages, WithoutConfigurationNoModuleRunsAndTheDocumentIsEmpty)
     EXPECT_TRUE(pkg.journal().empty());
     EXPECT_EQ(result.strStdout,
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NXBInventory lang=\"en\"></NXBInventory>");
+    EXPECT_TRUE(wellFormed(result.strStdout));
 }
 
 }  // namespace
