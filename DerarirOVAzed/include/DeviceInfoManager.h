@@ -3,6 +3,7 @@
 #ifndef DERARIROVAZED_DEVICEINFOMANAGER_H
 #define DERARIROVAZED_DEVICEINFOMANAGER_H
 
+#include <string>
 #include <vector>
 
 #include "DeviceInfo.h"
@@ -22,6 +23,8 @@ private:
     CDeviceInfoManager& operator=(const CDeviceInfoManager&) = delete;
 
     CSoftwareComponentInfo* m_pPackageCatalogue;
+    // Kept for the record layout; no operation uses it.
+    std::string m_strReserved;
 };
 
 #endif
