@@ -80,4 +80,50 @@ TEST(EngineExitStatus, UpdateWithoutALoadableModuleKeepsTheRecordsAsMade)
     EXPECT_TRUE(wellFormed(result.strStdout));
 }
 
+struct AllocationCase {
+    const char* pszName;
+    const char* pszFailing;
+    int nExitStatus;
+    std::string strStdout;
+    std::vector<std::string> vJournal;
+    std::vector<std::string> vEntries;
+};
+
+// The run's non-throwing allocations in order: the controller, its spare
+// record, its record manager, the manager's package catalogue.
+TEST(EngineExitStatus, FailedAllocationsOfTheControllerAndItsParts)
+{
+    const std::string kLogOn =
+        logEntry("QAVCoreMain.cpp", 59, "CIEController::Execute Debug Logger -> initialized");
+    const AllocationCase cases[] = {
+        {"the controller: status 1, nothing runs", "1", 1, "", {},
+         {kLogOn, logEntry("QAVCoreMain.cpp", 67, "Controller Init Failure")}},
+        {"the spare record: the run goes on", "2", 0,
+         inventoryDocument({inventoryRecord(0, "one", "FRMW")}), {"A inv 0"}, {}},
+        {"the record manager: no component type", "3", 0,
+         inventoryDocument({inventoryRecord(0, "one", "")}), {"A inv 0"}, {}},
+        {"the package catalogue: no component type", "4", 0,
+         inventoryDocument({inventoryRecord(0, "one", "")}), {"A inv 0"}, {}},
+    };
+    for (const AllocationCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        PackageFolder pkg;
+        pkg.package("FRMW");
+        pkg.config({moduleContext("1", "A")});
+        pkg.plan({"A inv add 0 one"});
+        pkg.environment("LD_PRELOAD", FAIL_NOTHROW_NEW_LIB);
+        pkg.environment("FAIL_NOTHROW_NEW", c.pszFailing);
+        // A sanitizer build's runtime then comes after the preload; its own
+        // allocation functions stay the next definition.
+        pkg.environment("ASAN_OPTIONS", "verify_asan_link_order=0");
+        RunResult result = pkg.run({"-i", "-d", "run.log"});
+        EXPECT_EQ(result.nExitStatus, c.nExitStatus);
+        EXPECT_EQ(result.strStdout, c.strStdout);
+        EXPECT_EQ(pkg.journal(), c.vJournal);
+        if (!c.vEntries.empty()) {
+            EXPECT_EQ(pkg.log("run.log"), c.vEntries);
+        }
+    }
+}
+
 }  // namespace
