@@ -75,6 +75,8 @@ public:
     {
         m_vEnvironment.emplace_back(strName, strValue);
     }
+    // Runs ctrlpkg with its standard output and error closed, as a caller may.
+    void closeStandardStreams() { m_bCloseStandardStreams = true; }
     std::string file(const std::string& strName) const { return m_dir.file(strName); }
     bool exists(const std::string& strName) const { return access(file(strName).c_str(), F_OK) == 0; }
     void write(const std::string& strName, const std::string& strText) const { m_dir.write(strName, strText); }
@@ -152,6 +154,10 @@ public:
                 _exit(127);
             }
             dup2(fd, 1);
+            if (m_bCloseStandardStreams) {
+                close(1);
+                close(2);
+            }
             const std::string strLsan = eLeaks == Leaks::Checked
                 ? "suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0"
                 : "detect_leaks=0";
@@ -182,6 +188,8 @@ public:
     }
 
 private:
+    bool m_bCloseStandardStreams = false;
+
     static void child(std::ostringstream& oss, const char* pszName, const std::string& strValue)
     {
         if (!strValue.empty()) {
