@@ -40,7 +40,7 @@ const CDeviceInfo::eDeviceType eType3 = static_cast<CDeviceInfo::eDeviceType>(3)
 
 struct RecordCase {
     const char* pszName;
-    RecordSpec spec;
+    RecordFields fields;
     const char* pszInventory;
     const char* pszUpdate;
     bool bUpdateReboot;
@@ -117,7 +117,7 @@ TEST(ResultDocuments, EachRecordAloneGivesItsExactText)
     for (const RecordCase& c : kRecordCases) {
         SCOPED_TRACE(c.pszName);
         RecordList records;
-        records.add(makeRecord(c.spec));
+        records.add(makeRecord(c.fields));
         EXPECT_EQ(writeDocument<CInventoryXMLWriter>(records.list()), inventoryDocument(c.pszInventory));
         EXPECT_EQ(writeDocument<CUpdateXMLWriter>(records.list()), updateDocument(c.pszUpdate, c.bUpdateReboot));
     }
@@ -129,7 +129,7 @@ TEST(ResultDocuments, AllRecordsInListOrderWithOneRebootElement)
     std::string strInventory;
     std::string strUpdate;
     for (const RecordCase& c : kRecordCases) {
-        records.add(makeRecord(c.spec));
+        records.add(makeRecord(c.fields));
         strInventory += c.pszInventory;
         strUpdate += c.pszUpdate;
     }

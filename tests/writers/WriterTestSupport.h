@@ -17,7 +17,7 @@
 
 const char* const kXMLDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-struct RecordSpec {
+struct RecordFields {
     CDeviceInfo::eDeviceType eType;
     int nStatus;
     int nUpdateStatus;
@@ -27,16 +27,16 @@ struct RecordSpec {
     const char* pszMessage;
 };
 
-inline std::unique_ptr<CDeviceInfo> makeRecord(const RecordSpec& spec)
+inline std::unique_ptr<CDeviceInfo> makeRecord(const RecordFields& fields)
 {
     std::unique_ptr<CDeviceInfo> p(new CDeviceInfo());
-    p->setDeviceType(spec.eType);
-    p->setStatus(spec.nStatus);
-    p->setUpdateStatus(spec.nUpdateStatus);
-    p->setEnumId(spec.pszEnumId);
-    p->setRebootRequired(spec.bReboot);
-    p->setMessageID(spec.nMessageID);
-    p->setErrorMsg(spec.pszMessage);
+    p->setDeviceType(fields.eType);
+    p->setStatus(fields.nStatus);
+    p->setUpdateStatus(fields.nUpdateStatus);
+    p->setEnumId(fields.pszEnumId);
+    p->setRebootRequired(fields.bReboot);
+    p->setMessageID(fields.nMessageID);
+    p->setErrorMsg(fields.pszMessage);
     p->setComponentID("104");
     p->setDisplay("Disp");
     p->setComponentType("FRMW");
