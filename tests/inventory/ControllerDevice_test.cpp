@@ -33,7 +33,7 @@ TEST(ControllerDevice, ReadsIdsNameLocationAndSendsBothCommandsWithItsId)
         GatewayPackage pkg;
         pkg.placeAll();
         describe(pkg, {{"vendor", "0x1000"}, {"device", "0x00af"}, {"subvendor", "0x1028"},
-                       {"subdevice", "0x1f45"}, {"product", "SAS9305-16e"},
+                       {"subdevice", "0x1f45"}, {"product", "HBA16E-4x4"},
                        {"firmware", "  16.00.01.00  "}, {"bus", "0x1A2"}, {"pcidevice", "0x1f"},
                        {"function", "7"}});
         ZEBStoreLibTalker talker;
@@ -43,7 +43,7 @@ TEST(ControllerDevice, ReadsIdsNameLocationAndSendsBothCommandsWithItsId)
         EXPECT_EQ(device.getDevicePciId(), 0x00afu);
         EXPECT_EQ(device.getSubVendorPciId(), 0x1028u);
         EXPECT_EQ(device.getSubDevicePciId(), 0x1f45u);
-        EXPECT_EQ(device.getDeviceName(), "SAS9305-16e Controller 3");
+        EXPECT_EQ(device.getDeviceName(), "HBA16E-4x4 Controller 3");
         EXPECT_EQ(device.getFirmwareLevel(), "16.00.01.00");
         EXPECT_EQ(device.getSCSIBus(), 418u);
         EXPECT_EQ(device.getSCSIDevice(), 0x1fu);

@@ -11,15 +11,15 @@
 
 namespace {
 
-const SimController kIR0{0x01000000, "0x1000", "0x0097", "0x1028", "0x1F45", "SAS3008 IR", "16.00.01.00", "2", "0", "0"};
-const SimController kIR1{0x01000001, "0x1000", "0x00AF", "0x1000", "0x3090", "SAS3008 IR", "16.00.02.00", "3", "0", "1"};
+const SimController kIR0{0x01000000, "0x1000", "0x0097", "0x1028", "0x1F45", "HBA IR 8-port", "16.00.01.00", "2", "0", "0"};
+const SimController kIR1{0x01000001, "0x1000", "0x00AF", "0x1000", "0x3090", "HBA IR 8-port", "16.00.02.00", "3", "0", "1"};
 const SimController kIT0{0x05000000, "0x1F3A", "0x00E2", "0x1F3A", "0x0C01", "SAS HBA 8-port", "07.00.00.00", "130", "31", "7"};
 const SimController kIT3{0x05000003, "0x1F3A", "0x00E3", "0x1F3A", "0x0C02", "SAS HBA 16-port", "07.01.00.00", "65", "0", "0"};
 
 // What one name of each library adds to the document, in the library's order.
 const std::vector<std::string> kIRRecords = {
-    pciRecord("1000", "97", "1028", "1f45", "16.00.01.00", "SAS3008 IR Controller 0"),
-    pciRecord("1000", "af", "1000", "3090", "16.00.02.00", "SAS3008 IR Controller 1"),
+    pciRecord("1000", "97", "1028", "1f45", "16.00.01.00", "HBA IR 8-port Controller 0"),
+    pciRecord("1000", "af", "1000", "3090", "16.00.02.00", "HBA IR 8-port Controller 1"),
 };
 const std::vector<std::string> kITRecords = {
     pciRecord("1f3a", "e2", "1f3a", "c01", "07.00.00.00", "SAS HBA 8-port Controller 0"),
