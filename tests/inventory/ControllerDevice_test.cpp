@@ -100,6 +100,8 @@ TEST(ControllerDevice, FirmwareTextFromTheFieldOrFromAnAppComponent)
          "3.0"},
         {"name without APP", {{"component.0.name", "app"}, {"component.0.version", "4.0"}},
          "Not Defined"},
+        {"name filling its field ends there",
+         {{"component.0.name", "ABCDEFGH"}, {"component.0.version", "APP1.0"}}, "Not Defined"},
         {"count 0 hides the components",
          {{"components", "0"}, {"component.0.name", "APP"}, {"component.0.version", "5.0"}},
          "Not Defined"},

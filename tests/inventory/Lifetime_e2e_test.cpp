@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,57 @@ TEST(InventoryLifetime, OneInitPerNameAndNoExitOrCleanUpAtTheEnd)
         EXPECT_EQ(pkg.host().commands(), expected);
         EXPECT_EQ(pkg.host().journal("sleep: "), std::vector<std::string>{"1"});
         EXPECT_EQ(pkg.exists("rpm_rc"), c.marker);
+    }
+}
+
+TEST(InventoryLifetime, CatalogueReadThenModuleLoadAndPauseOnEveryCall)
+{
+    const std::vector<std::vector<std::string>> cases = {{"libstorelibit.so"}, {}};
+    for (const std::vector<std::string>& names : cases) {
+        SCOPED_TRACE(names.empty() ? "empty folder" : names.front());
+        InventoryPackage pkg;
+        describe(pkg);
+        for (const std::string& name : names) {
+            pkg.enumerate(name);
+        }
+        RunResult result = pkg.run({"-i", "-o", "inventory.xml", "-d"});
+        EXPECT_EQ(result.nExitStatus, 0);
+
+        const std::vector<std::string> journal = pkg.host().journal();
+        auto at = [&](const std::string& text) {
+            return static_cast<size_t>(std::find(journal.begin(), journal.end(), text) - journal.begin());
+        };
+        EXPECT_LT(at("setuid: 0"), at("system: modprobe mptctl > /dev/null 2>&1"));
+        EXPECT_EQ(at("system: modprobe mptctl > /dev/null 2>&1") + 1, at("sleep: 1"));
+        EXPECT_EQ(pkg.host().journal("sleep: "), std::vector<std::string>{"1"});
+
+        // The plug-in reads the catalogue before anything else it logs.
+        const std::vector<std::string> log = logLines(pkg.file("debug_inv.log"));
+        const auto loaded = std::find(log.begin(), log.end(), "LinuxImpl.cpp: CLinuxImpl::LoadLibrary - Leaving");
+        const auto written =
+            std::find(log.begin(), log.end(), "DeviceInventoryExecutor.cpp: Creating XML file for inventory information");
+        ASSERT_LT(loaded, written);
+        std::vector<std::string> between(loaded + 1, written);
+        const auto own = [](const std::string& line) {
+            for (const char* file : {"EnumStoreLibDevices.cpp: ", "ZEBStoreLibTalker.cpp: ", "ZEBControllerDevice.cpp: ",
+                                     "CtrlScanAPI.cpp: "}) {
+                if (line.compare(0, std::strlen(file), file) == 0) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        const auto firstOwn = std::find_if(between.begin(), between.end(), own);
+        const std::vector<std::string> catalogue = {
+            "SoftwareComponentInfo.cpp: CSoftwareComponentInfo::CSoftwareComponentInfo() Entering Constructor Method",
+            "SoftwareComponentInfo.cpp: CSoftwareComponentInfo::GetSupportedDevices() Exiting",
+        };
+        auto from = between.begin();
+        for (const std::string& line : catalogue) {
+            from = std::find(from, firstOwn, line);
+            EXPECT_TRUE(from != firstOwn) << "missing before the plug-in's own lines: " << line;
+        }
+        EXPECT_EQ(firstOwn == between.end(), names.empty());
     }
 }
 
