@@ -1,7 +1,6 @@
 // ctrlpkg -i with libCtrlScan.so: which names of the enumerator folder make
 // which library list its controllers, the document and what storelib got.
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
 
 #include <map>
 #include <string>
@@ -49,15 +48,6 @@ void describeBoth(const InventoryPackage& pkg)
     for (const SimController& c : {kIR0, kIR1, kIT0, kIT3}) {
         pkg.controller(c);
     }
-}
-
-bool wellFormed(const std::string& doc)
-{
-    xmlDocPtr parsed = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), "inventory.xml", nullptr,
-                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    bool ok = parsed != nullptr;
-    xmlFreeDoc(parsed);
-    return ok;
 }
 
 TEST(InventoryEnumerator, NamesOfTheFolderSelectTheLibrariesInFolderOrder)
@@ -109,7 +99,7 @@ TEST(InventoryEnumerator, NamesOfTheFolderSelectTheLibrariesInFolderOrder)
         EXPECT_EQ(result.nExitStatus, 0);
         std::string doc = pkg.read("inventory.xml");
         EXPECT_EQ(doc, inventoryDocument(records));
-        EXPECT_TRUE(wellFormed(doc));
+        EXPECT_TRUE(parsedInventory(doc));
         EXPECT_EQ(pkg.commands({"lib", "cmdType", "cmd", "initOption", "ctrlId", "dataSize"}), commands);
     }
 }
@@ -122,6 +112,7 @@ TEST(InventoryEnumerator, MissingFolderGivesAnEmptyDocumentOnStandardOutput)
     RunResult result = pkg.run({"-i"});
     EXPECT_EQ(result.nExitStatus, 0);
     EXPECT_EQ(result.strStdout, inventoryDocument({}));
+    EXPECT_TRUE(parsedInventory(result.strStdout));
     EXPECT_TRUE(pkg.commands({"lib"}).empty());
 }
 
@@ -162,7 +153,9 @@ TEST(InventoryEnumerator, ListCountsDecideHowManyControllersAreRead)
             commands.push_back(std::string("lib=storelibit cmdType=1 cmd=0 ctrlId=") + id);
             commands.push_back(std::string("lib=storelibit cmdType=1 cmd=11 ctrlId=") + id);
         }
-        EXPECT_EQ(pkg.read("inventory.xml"), inventoryDocument(records));
+        const std::string doc = pkg.read("inventory.xml");
+        EXPECT_EQ(doc, inventoryDocument(records));
+        EXPECT_TRUE(parsedInventory(doc));
         EXPECT_EQ(pkg.commands({"lib", "cmdType", "cmd", "ctrlId"}), commands);
     }
 }

@@ -6,6 +6,8 @@
 #define TESTS_INVENTORY_INVENTORYPACKAGE_H
 
 #include <dirent.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -180,6 +182,32 @@ inline std::string pciRecord(const std::string& vendor, const std::string& devic
     return "<Device  vendorID=\"" + vendor + "\" deviceID=\"" + device + "\" subVendorID=\"" +
            subvendor + "\" subDeviceID=\"" + subdevice + "\"  display=\"\" ><Application componentType=\"" +
            type + "\"  version=\"" + version + "\"  display=\"" + name + "\"/></Device>";
+}
+
+// The document read back by libxml2: false when it does not parse or its root
+// is not NXBInventory; else the display texts of its Application elements, in
+// document order, as the parser unescapes them.
+inline bool parsedInventory(const std::string& doc, std::vector<std::string>* displays = nullptr)
+{
+    xmlDocPtr parsed = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), "inventory.xml", nullptr,
+                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (parsed == nullptr) {
+        return false;
+    }
+    xmlNodePtr root = xmlDocGetRootElement(parsed);
+    const bool ok = root != nullptr && xmlStrcmp(root->name, BAD_CAST "NXBInventory") == 0;
+    for (xmlNodePtr device = ok ? root->children : nullptr; device != nullptr && displays != nullptr;
+         device = device->next) {
+        for (xmlNodePtr app = device->children; app != nullptr; app = app->next) {
+            if (app->type == XML_ELEMENT_NODE && xmlStrcmp(app->name, BAD_CAST "Application") == 0) {
+                xmlChar* display = xmlGetProp(app, BAD_CAST "display");
+                displays->push_back(display != nullptr ? reinterpret_cast<const char*>(display) : "");
+                xmlFree(display);
+            }
+        }
+    }
+    xmlFreeDoc(parsed);
+    return ok;
 }
 
 inline std::string inventoryDocument(const std::vector<std::string>& records)

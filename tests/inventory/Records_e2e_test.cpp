@@ -15,6 +15,21 @@ namespace {
 static_assert(std::is_same<decltype(&GetSelectiveInventory), InventoryEntryPoint>::value,
               "the inventory entry has the engine's form");
 
+// A text as the document writes it into an attribute ('>' needs no escape there).
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 const char kProbeModule[] = "./libRecordProbe.so";
 const char kScanModule[] = "./libCtrlScan.so";
 
@@ -72,9 +87,10 @@ TEST(InventoryRecords, RecordsAlreadyInTheListStayInFront)
     pkg.controller({0x05000001, "0x1F3A", "0x00E2", "0x1F3A", "0x0C01", "HBA", "7.0", "", "", ""});
     RunResult result = pkg.run({"-i", "-o", "inventory.xml"});
     EXPECT_EQ(result.nExitStatus, 0);
-    EXPECT_EQ(pkg.read("inventory.xml"),
-              inventoryDocument({"<SPStatus result = \"false\" ><Message id=\"7\" >probe record</Message></SPStatus>",
-                                 pciRecord("1f3a", "e2", "1f3a", "c01", "7.0", "HBA Controller 0")}));
+    const std::string doc = pkg.read("inventory.xml");
+    EXPECT_EQ(doc, inventoryDocument({"<SPStatus result = \"false\" ><Message id=\"7\" >probe record</Message></SPStatus>",
+                                      pciRecord("1f3a", "e2", "1f3a", "c01", "7.0", "HBA Controller 0")}));
+    EXPECT_TRUE(parsedInventory(doc));
 }
 
 TEST(InventoryRecords, FirmwareAndNameTextsFromTheAnswers)
@@ -105,12 +121,14 @@ TEST(InventoryRecords, FirmwareAndNameTextsFromTheAnswers)
         {"blacklist name with a blank", {{"firmware", "1.0"}}, "HBA7207-8e ", "1.0"},
         {"blacklist name in upper case", {{"firmware", "1.0"}}, "HBA7207-8E", "1.0"},
         {"product name filling its 256 bytes", {{"firmware", "1.0"}}, full256, "1.0"},
+        {"product name to escape", {{"firmware", "1.0"}}, "R&D \"8<e>\"", "1.0"},
         {"information command fails", {{"firmware", "1.0"}, {"vendor", "0x1000"}}, "X", "Not Defined", true},
     };
     InventoryPackage pkg;
     pkg.enumerate("libstorelibit.so");
     pkg.scenario("storelibit.controllers", "0.." + std::to_string(cases.size() - 1));
     std::vector<std::string> records;
+    std::vector<std::string> names;
     for (size_t i = 0; i < cases.size(); ++i) {
         char id[32];
         std::snprintf(id, sizeof(id), "0x%08x", 0x05000000u + static_cast<unsigned int>(i));
@@ -123,12 +141,16 @@ TEST(InventoryRecords, FirmwareAndNameTextsFromTheAnswers)
             pkg.scenario(std::string("status.storelibit.1.0.") + id, "0x8002");
         }
         const std::string name = cases[i].infoFails ? "" : cases[i].product + " Controller " + std::to_string(i);
-        records.push_back(pciRecord("0", "0", "0", "0", cases[i].version, name));
+        records.push_back(pciRecord("0", "0", "0", "0", cases[i].version, escaped(name)));
+        names.push_back(name);
     }
     RunResult result = pkg.run({"-i", "-o", "inventory.xml"});
     EXPECT_EQ(result.nExitStatus, 0);
     const std::string doc = pkg.read("inventory.xml");
     EXPECT_EQ(doc, inventoryDocument(records));
+    std::vector<std::string> displays;
+    EXPECT_TRUE(parsedInventory(doc, &displays));
+    EXPECT_EQ(displays, names);
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].title);
         EXPECT_NE(doc.find(records[i]), std::string::npos);
