@@ -93,6 +93,32 @@ TEST(InventoryRecords, RecordsAlreadyInTheListStayInFront)
     EXPECT_TRUE(parsedInventory(doc));
 }
 
+TEST(InventoryRecords, ASecondCallInTheRunReadsTheControllersAgain)
+{
+    InventoryPackage pkg;
+    pkg.enumerate("libstorelibit.so");
+    // The probe's failed record keeps the engine going to the next context.
+    pkg.contexts({{kProbeModule, kProbeModule}, {kScanModule, kProbeModule}, {kScanModule, kProbeModule}});
+    pkg.scenario("storelibit.controllers", "1");
+    pkg.controller({0x05000001, "0x1F3A", "0x00E2", "0x1F3A", "0x0C01", "HBA", "7.0", "", "", ""});
+    RunResult result = pkg.run({"-i", "-o", "inventory.xml"});
+    EXPECT_EQ(result.nExitStatus, 0);
+    const std::string record = pciRecord("1f3a", "e2", "1f3a", "c01", "7.0", "HBA Controller 0");
+    const std::string doc = pkg.read("inventory.xml");
+    EXPECT_EQ(doc, inventoryDocument({"<SPStatus result = \"false\" ><Message id=\"7\" >probe record</Message></SPStatus>",
+                                      record, record}));
+    EXPECT_TRUE(parsedInventory(doc));
+    const std::vector<std::string> once = {
+        "lib=storelibit cmdType=0 cmd=0 ctrlId=0x05000000",
+        "lib=storelibit cmdType=1 cmd=0 ctrlId=0x05000001",
+        "lib=storelibit cmdType=1 cmd=11 ctrlId=0x05000001",
+    };
+    std::vector<std::string> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(pkg.commands({"lib", "cmdType", "cmd", "ctrlId"}), twice);
+    EXPECT_EQ(pkg.host().journal("sleep: "), (std::vector<std::string>{"1", "1"}));
+}
+
 TEST(InventoryRecords, FirmwareAndNameTextsFromTheAnswers)
 {
     struct Case {
