@@ -31,6 +31,9 @@ private:
     CDeviceUpdateExecutor(const CDeviceUpdateExecutor&) = delete;
     CDeviceUpdateExecutor& operator=(const CDeviceUpdateExecutor&) = delete;
 
+    // Update status 1 and the failure message on every record.
+    static void MarkNotUpdated(std::vector<CDeviceInfo*>& vDeviceInfo);
+
     // Kept for the record layout; no operation uses them.
     std::vector<std::string> m_vReserved;
     std::string m_strReserved;

@@ -85,8 +85,8 @@ int CDeviceUpdateExecutor::ExecuteModule(std::vector<CDeviceInfo*>& vDeviceInfo,
 
     m_hModule = CPlatformLayer::Load_Library(strModuleName);
     if (m_hModule == nullptr) {
-        // The stop test then runs on the records as they are: they keep the
-        // update status they had.
+        // Nothing was updated: every record says so, and the next context runs.
+        MarkNotUpdated(vDeviceInfo);
         std::ostringstream ossLog;
         ossLog << "Failed to load library " << strModuleName;
         CLogger::GetInstance()->log(__FILE__, __LINE__, ossLog);
@@ -97,7 +97,7 @@ int CDeviceUpdateExecutor::ExecuteModule(std::vector<CDeviceInfo*>& vDeviceInfo,
     UpdateEntryPoint pfnUpdate = reinterpret_cast<UpdateEntryPoint>(
         CPlatformLayer::GetProcAddress(m_hModule, strEntryName));
     if (pfnUpdate == nullptr) {
-        // Nothing is called; the module stays loaded until the destructor.
+        MarkNotUpdated(vDeviceInfo);  // the module stays loaded until the destructor
         CLogger::GetInstance()->log(__FILE__, __LINE__, "Failed to locate UpdateInterface() function");
         return 0;
     }
@@ -149,5 +149,14 @@ void CDeviceUpdateExecutor::OutputResult(std::vector<CDeviceInfo*> vDeviceInfo)
     // The writer goes when this returns, after the warning.
     if (vDeviceInfo.empty()) {
         CLogger::GetInstance()->log(__FILE__, __LINE__, "WARNING: m_vDevicesInfo is empty. There seems to be no Velmar Controllers");
+    }
+}
+
+// A context whose module could not run updated nothing: not a success.
+void CDeviceUpdateExecutor::MarkNotUpdated(std::vector<CDeviceInfo*>& vDeviceInfo)
+{
+    for (CDeviceInfo* pDevice : vDeviceInfo) {
+        pDevice->setUpdateStatus(1);
+        pDevice->setErrorMsg("The operation Failed");
     }
 }

@@ -11,6 +11,7 @@
 
 #include "Logger.h"
 #include "PlatformLayer.h"
+#include "XPathLiteral.h"
 
 #define SCI_LOG(text) CLogger::GetInstance()->log(__FILE__, __LINE__, (text))
 
@@ -91,25 +92,9 @@ xmlDocPtr parseText(const std::string& strText)
 
 // The component id is outside input: it goes into the query as one XPath
 // literal, so it can only be compared and never change what is selected.
-// A literal has no escape, so an id with a double quote takes single quotes,
-// or concat() when it holds both kinds.
 std::string deviceQuery(const std::string& strComponentID)
 {
-    if (strComponentID.find('"') == std::string::npos) {
-        return QUERYCOMPID + strComponentID + XPATH_SUFFIX;
-    }
-    std::string strLiteral;
-    if (strComponentID.find('\'') == std::string::npos) {
-        strLiteral = "'" + strComponentID + "'";
-    } else {
-        strLiteral = "concat(";
-        size_t nStart = 0;
-        for (size_t nQuote; (nQuote = strComponentID.find('"', nStart)) != std::string::npos; nStart = nQuote + 1) {
-            strLiteral += "\"" + strComponentID.substr(nStart, nQuote - nStart) + "\", '\"', ";
-        }
-        strLiteral += "\"" + strComponentID.substr(nStart) + "\")";
-    }
-    return QUERYCOMPID.substr(0, QUERYCOMPID.size() - 1) + strLiteral + XPATH_SUFFIX.substr(1);
+    return QUERYCOMPID.substr(0, QUERYCOMPID.size() - 1) + XPathLiteral(strComponentID) + XPATH_SUFFIX.substr(1);
 }
 
 struct SIdAttribute {

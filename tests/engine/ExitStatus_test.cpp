@@ -67,16 +67,18 @@ TEST(EngineExitStatus, FollowsTheCommandLineAndTheUpdateStatus)
     }
 }
 
-TEST(EngineExitStatus, UpdateWithoutALoadableModuleKeepsTheRecordsAsMade)
+// An update stage whose module could not run updated nothing: a failed run.
+TEST(EngineExitStatus, UpdateWithoutALoadableModuleFailsEveryRecord)
 {
     PackageFolder pkg;
     pkg.package("FRMW");
     pkg.config({Context{"1", "./libTestModA.so", "GetSelectiveInventory", "./libCtrlFlashMissing.so",
                         "UpdateDevice"}});
-    pkg.plan({"A inv add 0 one"});
+    pkg.plan({"A inv add 0 one", "A inv add 0 two"});
     RunResult result = pkg.run({"-u"});
-    EXPECT_EQ(result.nExitStatus, 0);
-    EXPECT_EQ(result.strStdout, updateDocument({updateRecord(true, "one", "FRMW", "")}));
+    EXPECT_EQ(result.nExitStatus, 1);
+    EXPECT_EQ(result.strStdout, updateDocument({updateRecord(false, "one", "FRMW", "The operation Failed"),
+                                                updateRecord(false, "two", "FRMW", "The operation Failed")}));
     EXPECT_TRUE(wellFormed(result.strStdout));
 }
 

@@ -88,13 +88,13 @@ TEST(EngineStages, ContextsRunByPriorityUntilTheStopRuleHolds)
         {"a context that names no module or entry runs nothing",
          {Context{"1", "", "", "", ""}, moduleContext("2", "A")},
          {"A inv add 0 never"}, {"-u"}, {}, 0},
-        {"update: a module that does not load keeps the update status",
+        {"update: a module that does not load fails every record, so the next context runs",
          {Context{"1", "./libTestModA.so", "GetSelectiveInventory", "./libMissing.so", "UpdateDevice"},
           moduleContext("2", "B")},
-         {"A inv add 0 first", "B upd set 0 1 failed"}, {"-u"}, {"A inv 0"}, 0},
-        {"update: an update module that lacks the entry calls nothing",
+         {"A inv add 0 first", "B upd set 0 0 done"}, {"-u"}, {"A inv 0", "B upd 1"}, 0},
+        {"update: an update module that lacks the entry calls nothing and fails every record",
          {Context{"1", "./libTestModA.so", "GetSelectiveInventory", "./libTestModA.so", "NoSuchUpdate"}},
-         {"A inv add 0 first", "A upd set 0 1 failed"}, {"-u"}, {"A inv 0"}, 0},
+         {"A inv add 0 first", "A upd set 0 0 done"}, {"-u"}, {"A inv 0"}, 1},
     };
     for (const StageCase& c : cases) {
         SCOPED_TRACE(c.pszName);
