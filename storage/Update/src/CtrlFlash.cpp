@@ -44,6 +44,7 @@ const SFlashStatusRange kFlashStatusTable[] = {
     {0x810B, 0x810B, 22}, {0x810F, 0x8110, 22}, {0x8113, 0x8113, 22},
 };
 const int kUpdateStatusOther = 1;
+const unsigned long long kMaxFlashSize = 0xFFFFFFFFULL;
 
 int updateStatusOf(unsigned int flashStatus)
 {
@@ -155,6 +156,13 @@ void HBACtrlUpdate::ExecuteDeviceUpdate(CDeviceInfo* device)
     imageStore.loadImageFile(m_payloadFileName);
     ImageFile* pImage = imageStore.getImage(m_payloadFileName);
     if (pImage == nullptr || pImage->getBuffer() == nullptr) {
+        device->setUpdateStatus(kUpdateStatusOther);
+        device->setErrorMsg(c_UpdateFailed);
+        return;
+    }
+    // The record's size field is 32 bits: a larger image would be sent cut short.
+    if (static_cast<unsigned long long>(pImage->getSize()) > kMaxFlashSize) {
+        FLASH_LOG("HBACtrlUpdate::ExecuteDeviceUpdate - image too large for one flash command");
         device->setUpdateStatus(kUpdateStatusOther);
         device->setErrorMsg(c_UpdateFailed);
         return;
