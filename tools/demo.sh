@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds, lays out a demo package folder and runs
 # "ctrlpkg -i" in it on the simulated platform, printing the document.
-# Usage: bash tools/demo.sh [ctrlpkg options]   (default: -i)
+# Usage: bash tools/demo.sh [ctrlpkg options]   (default: -i; -u -d flashes)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -28,4 +28,9 @@ status=0
 HOSTSIM_DIR="$sim" LD_PRELOAD="$root/build/sim/host/libhostsim.so" ./ctrlpkg "${@:--i}" || status=$?
 echo
 echo "exit status: $status" >&2
+for log in debug_inv.log debug_update.log baseutils.log; do
+  [ -e "$pkg/$log" ] && echo "debug log: $pkg/$log" >&2
+done
+echo "storelib journal: $pkg/storelib.journal" >&2
+echo "host journal: $sim/host.journal" >&2
 exit "$status"

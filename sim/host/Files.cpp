@@ -1,6 +1,6 @@
 // The double's file system view: the fixed host paths of HostSim's path map
-// open inside the test folder; the link /proc/self/exe reads as the scenario's
-// executable path.
+// open inside the test folder; the mpt control devices are played by
+// MptCtl.cpp; the link /proc/self/exe reads as the scenario's executable path.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,34 +24,54 @@ mode_t modeArgument(int flags, va_list args)
     return 0;
 }
 
+// A descriptor the C library just handed out is no device descriptor, even
+// when a device descriptor of that number was closed without the double.
+int fresh(int fd)
+{
+    if (fd >= 0) {
+        hostsim::mptForget(fd);
+    }
+    return fd;
+}
+
 }  // namespace
 
 extern "C" int open(const char* path, int flags, ...)
 {
     using OpenFn = int (*)(const char*, int, ...);
     static OpenFn realOpen = hostsim::real<OpenFn>("open");
+    if (hostsim::mptDevice(path)) {
+        return hostsim::mptOpen(path, flags);
+    }
     va_list args;
     va_start(args, flags);
     mode_t mode = modeArgument(flags, args);
     va_end(args);
-    return realOpen(hostsim::mapPath(path).c_str(), flags, mode);
+    return fresh(realOpen(hostsim::mapPath(path).c_str(), flags, mode));
 }
 
 extern "C" int open64(const char* path, int flags, ...)
 {
     using OpenFn = int (*)(const char*, int, ...);
     static OpenFn realOpen = hostsim::real<OpenFn>("open64");
+    if (hostsim::mptDevice(path)) {
+        return hostsim::mptOpen(path, flags);
+    }
     va_list args;
     va_start(args, flags);
     mode_t mode = modeArgument(flags, args);
     va_end(args);
-    return realOpen(hostsim::mapPath(path).c_str(), flags, mode);
+    return fresh(realOpen(hostsim::mapPath(path).c_str(), flags, mode));
 }
 
 extern "C" FILE* fopen(const char* path, const char* modes)
 {
     using FopenFn = FILE* (*)(const char*, const char*);
     static FopenFn realFopen = hostsim::real<FopenFn>("fopen");
+    if (hostsim::mptDevice(path)) {
+        errno = ENOENT;
+        return nullptr;
+    }
     return realFopen(hostsim::mapPath(path).c_str(), modes);
 }
 
@@ -59,6 +79,10 @@ extern "C" FILE* fopen64(const char* path, const char* modes)
 {
     using FopenFn = FILE* (*)(const char*, const char*);
     static FopenFn realFopen = hostsim::real<FopenFn>("fopen64");
+    if (hostsim::mptDevice(path)) {
+        errno = ENOENT;
+        return nullptr;
+    }
     return realFopen(hostsim::mapPath(path).c_str(), modes);
 }
 

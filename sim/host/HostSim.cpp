@@ -56,8 +56,6 @@ const char* const kMappedPrefixes[] = {
     "/etc/vmware-release",
     "/opt/vantor/",
     "/scratch/opt/vantor/",
-    "/dev/mpt2ctl",
-    "/dev/mpt3ctl",
     "/lib/modules/",
 };
 

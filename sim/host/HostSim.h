@@ -6,7 +6,8 @@
 //   host.journal   one line appended per host action the double saw
 //   root/          stands in for the fixed host paths (root/etc/vmware-release, ...)
 // Without HOSTSIM_DIR every call goes to the C library unchanged, except the
-// host commands, which are never run (see Commands.cpp).
+// host commands, which are never run (see Commands.cpp), and the mpt control
+// devices, which never open (see MptCtl.cpp).
 #ifndef SIM_HOST_HOSTSIM_H
 #define SIM_HOST_HOSTSIM_H
 
@@ -34,6 +35,13 @@ std::vector<std::string> journalLines();
 
 // The test folder's stand-in for a fixed host path, or the path unchanged.
 std::string mapPath(const char* path);
+
+// The mpt control devices (MptCtl.cpp): whether path names one exactly, the
+// played open of it, and forgetting a descriptor number the C library handed
+// out anew (a device descriptor closed behind the double's back).
+bool mptDevice(const char* path);
+int mptOpen(const char* path, int flags);
+void mptForget(int fd);
 
 // The next definition of a C library function, past the double's own.
 template <class F>
