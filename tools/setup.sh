@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build and the tests need, when missing.
+# Installs the Debian packages that the build and the tests need, when missing:
+# the x86-64 toolchain and libraries, and the 32-bit x86 ones (with qemu-user
+# for kernels that run no 32-bit program).
 set -euo pipefail
-pkgs=(cmake ninja-build g++ libxml2-dev libgtest-dev libgmock-dev binutils)
+# Libraries installed for two architectures are named with theirs.
+native="$(dpkg --print-architecture)"
+pkgs=(cmake ninja-build g++ binutils g++-multilib qemu-user)
+for lib in libxml2-dev libgtest-dev libgmock-dev; do
+  pkgs+=("$lib:$native" "$lib:i386")
+done
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+
+refresh=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+  refresh=1
+fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+if [ ${#missing[@]} -gt 0 ] || [ "$refresh" -eq 1 ]; then
   "${sudo_cmd[@]}" apt-get update
+fi
+if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y "${missing[@]}"
 fi

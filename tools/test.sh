@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything and runs every test.
+# Sets up a fresh machine, then builds and runs every test in both builds:
+# x86-64 (preset default) and 32-bit x86 (preset i386).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-cmake --preset default
-cmake --build --preset default
-ctest --preset default -j "$(nproc)"
+for preset in default i386; do
+  start=$SECONDS
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+  built=$SECONDS
+  ctest --preset "$preset" -j "$(nproc)"
+  echo "preset $preset: build $((built - start)) s, tests $((SECONDS - built)) s"
+done

@@ -388,7 +388,7 @@ unsigned int handleCommand(void* record)
          << " initOption=" << static_cast<unsigned>(rec[kRecInitOption]) << " ctrlId=" << hex32(ctrlId)
          << " deviceRef=" << hex(rec + kRecDeviceRef, 8) << " cmdParam=" << hex(rec + kRecCmdParam, 12)
          << " dataSize=" << dataSize << " data=" << (data != nullptr ? "set" : "null")
-         << " bytes=" << hex(rec, kRecData);
+         << " bytes=" << hex(rec, kRecData) << " record=" << hex(rec, kRecData + sizeof(void*));
     bool flash = cmdType == 1 && cmd == 3;
     bool passThrough = cmdType == 6 && cmd == 0;
     if ((flash || passThrough) && data != nullptr) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Usage: check_deliverables.sh <cmake> <build dir> <ctrlpkg> <libCtrlScan.so> <libCtrlFlash.so>
+# Usage: check_deliverables.sh <cmake> <build dir> <ctrlpkg> <libCtrlScan.so> <libCtrlFlash.so> <ELF32|ELF64>
 set -uo pipefail
-cmake_cmd="$1" build="$2" ctrlpkg="$3" scan="$4" flash="$5"
+cmake_cmd="$1" build="$2" ctrlpkg="$3" scan="$4" flash="$5" elf_class="$6"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -32,6 +32,19 @@ for lib in "$scan" "$flash"; do
   done
   grep -q "$writer_pattern" <<<"$carried" && fail "$name carries a result writer"
 done
+
+# Every deliverable is built for the build's x86 flavour.
+machine="Advanced Micro Devices X86-64"
+[ "$elf_class" = ELF32 ] && machine="Intel 80386"
+for f in "$ctrlpkg" "$scan" "$flash"; do
+  header="$(readelf -h "$f")"
+  grep -Eq "Class:[[:space:]]+$elf_class\$" <<<"$header" || fail "$(basename "$f") is not $elf_class"
+  grep -q "Machine:[[:space:]]*$machine" <<<"$header" || fail "$(basename "$f") is not built for $machine"
+done
+
+# The plug-ins export their entries under the plain names.
+grep -qx GetSelectiveInventory <<<"$(defined "$scan")" || fail "libCtrlScan.so does not export GetSelectiveInventory"
+grep -qx UpdateDevice <<<"$(defined "$flash")" || fail "libCtrlFlash.so does not export UpdateDevice"
 
 # The install lays out the package folder.
 prefix="$(mktemp -d)"

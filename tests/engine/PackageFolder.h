@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Launcher.h"
 #include "TempDir.h"
 
 // One CONTEXT_TYPE of config.xml; an empty field writes no child.
@@ -165,14 +166,22 @@ public:
             // A preloaded double comes before the sanitizer's runtime, and
             // the plug-ins carry base utilities that bind to ctrlpkg's.
             setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_odr_violation=0", 1);
+            // Under an emulator a preloaded library goes to the program, not
+            // to the emulator itself.
+            std::vector<std::string> vWords = testLauncher();
+            const bool bEmulated = !vWords.empty();
             for (const auto& var : m_vEnvironment) {
-                setenv(var.first.c_str(), var.second.c_str(), 1);
+                if (bEmulated && var.first == "LD_PRELOAD") {
+                    vWords.push_back("-E");
+                    vWords.push_back(var.first + "=" + var.second);
+                } else {
+                    setenv(var.first.c_str(), var.second.c_str(), 1);
+                }
             }
+            vWords.push_back("./ctrlpkg");
+            vWords.insert(vWords.end(), vArgs.begin(), vArgs.end());
             std::vector<char*> argv;
-            std::string strProgram = "./ctrlpkg";
-            argv.push_back(&strProgram[0]);
-            std::vector<std::string> vCopy(vArgs);
-            for (std::string& s : vCopy) {
+            for (std::string& s : vWords) {
                 argv.push_back(&s[0]);
             }
             argv.push_back(nullptr);

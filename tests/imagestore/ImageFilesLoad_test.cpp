@@ -231,8 +231,14 @@ TEST_F(ImageStore, TerabyteImageIsAFailedLoad)
     logOn();
     EXPECT_NO_THROW(EXPECT_EQ(store.loadImageFile("huge.rom"), 9));
     std::string log = logText();
-    EXPECT_NE(log.find("<T>FWSize=1099511627776\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("<T>not enough memory for " + inPayload("huge.rom") + "\n"), std::string::npos) << log;
+    if (sizeof(long) >= 8) {
+        EXPECT_NE(log.find("<T>FWSize=1099511627776\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("<T>not enough memory for " + inPayload("huge.rom") + "\n"), std::string::npos) << log;
+    } else {
+        // A 32-bit size cannot hold it: the size reads as unknown.
+        EXPECT_NE(log.find("<T>FWSize=-1\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("<T>error reading " + inPayload("huge.rom") + "\n"), std::string::npos) << log;
+    }
     EXPECT_EQ(store.getImage("huge.rom"), nullptr);
     EXPECT_EQ(store.loadImageFile("small.rom"), 0);
     EXPECT_EQ(store.getCount(), 1);

@@ -240,7 +240,8 @@ TEST(HostDouble, IoctlOnOtherDescriptorsPassesThrough)
     std::vector<unsigned char> rec(92, 0);
     errno = 0;
     EXPECT_EQ(ioctl(pipeFds[0], 0xC05C4C11UL, rec.data()), -1);
-    EXPECT_EQ(errno, ENOTTY);
+    // The real ioctl refuses it; under qemu-user an unknown request is ENOSYS.
+    EXPECT_TRUE(errno == ENOTTY || errno == ENOSYS) << errno;
 
     // Once closed, the number no longer stands for the device.
     EXPECT_EQ(close(fd), 0);

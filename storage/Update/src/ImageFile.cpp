@@ -1,6 +1,8 @@
 // ImageFile: the image bytes with the file's name and the path it came from.
 #include "ImageFile.h"
 
+#include "ImageBuffer.h"
+
 ImageFile::ImageFile(long size, unsigned char* buffer, const std::string& name, const std::string& fullPath)
     : m_size(size), m_buffer(buffer), m_name(name), m_fullPath(fullPath)
 {
@@ -9,6 +11,6 @@ ImageFile::ImageFile(long size, unsigned char* buffer, const std::string& name, 
 ImageFile::~ImageFile()
 {
     if (m_buffer != nullptr) {
-        delete[] m_buffer;
+        ImageBuffer::release(m_buffer);
     }
 }

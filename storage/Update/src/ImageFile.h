@@ -7,7 +7,7 @@
 
 class ImageFile {
 public:
-    // Takes over buffer, which must come from new[] (or be null).
+    // Takes over buffer, which must come from ImageBuffer::allocate (or be null).
     ImageFile(long size, unsigned char* buffer, const std::string& name, const std::string& fullPath);
     ~ImageFile();
 

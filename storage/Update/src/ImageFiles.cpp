@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "ImageBuffer.h"
 #include "stringutils.h"
 
 namespace {
@@ -255,9 +256,9 @@ int ImageFiles::loadOneImage(const std::string& dirFileName)
         return kResultFailed;
     }
 
-    std::unique_ptr<unsigned char[]> buffer;
+    std::unique_ptr<unsigned char, ImageBuffer::Releaser> buffer;
     if (static_cast<unsigned long long>(size) <= memoryLimit()) {
-        buffer.reset(new (std::nothrow) unsigned char[static_cast<size_t>(size)]);
+        buffer.reset(ImageBuffer::allocate(static_cast<size_t>(size)));
     }
     if (!buffer) {
         m_log->Log() << "not enough memory for " << fileName << std::endl;
