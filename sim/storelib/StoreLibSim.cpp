@@ -7,6 +7,7 @@
 // lacks its entry).
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -439,10 +440,14 @@ __attribute__((constructor)) void onLoad()
                            : "";
     journal(std::string("load lib=") + kLib + " file=" + file);
     // At process exit the loader also runs this library's destructor; mark the
-    // exit first (a libc function and a heap string outlive any unload) so that
-    // only a real unload is journaled.
-    __cxa_atexit(reinterpret_cast<void (*)(void*)>(reinterpret_cast<void (*)()>(&putenv)),
-                 strdup("STORELIBSIM_EXITING=1"), nullptr);
+    // exit first so that only a real unload is journaled. A libc function and
+    // a mapped page outlive any unload; the page is no heap block to report.
+    static const char kMarker[] = "STORELIBSIM_EXITING=1";
+    void* page = mmap(nullptr, sizeof(kMarker), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page != MAP_FAILED) {
+        std::memcpy(page, kMarker, sizeof(kMarker));
+        __cxa_atexit(reinterpret_cast<void (*)(void*)>(reinterpret_cast<void (*)()>(&putenv)), page, nullptr);
+    }
 }
 
 __attribute__((destructor)) void onUnload()
