@@ -93,6 +93,13 @@ TEST(UpdateFlash, EachControllerIsFlashedThroughItsLibraryAndResetAtItsOwnAdapte
     EXPECT_EQ(pkg.flashes({"lib", "cmdType", "cmd", "initOption", "ctrlId", "deviceRef", "cmdParam", "dataSize", "data",
                            "digest", "status"}),
               flashes);
+    // The whole record: those 0x20 bytes, then the data pointer in the build's
+    // own width (36 bytes in the 32-bit build, 40 in the x86-64 one).
+    for (const std::string& line : pkg.flashes({"bytes", "record"})) {
+        const std::string record = line.substr(line.find(" record=") + 8);
+        EXPECT_EQ(record.size(), 2 * (0x20 + sizeof(void*))) << line;
+        EXPECT_EQ(record.substr(0, 64), line.substr(6, 64)) << line;
+    }
     // Driver-version query and library-init before each flash, the exit
     // commands after it; nothing else reaches a library.
     EXPECT_EQ(pkg.updateCommands(), commands);
