@@ -30,6 +30,8 @@ TEST(FlashDriverVersion, MinimumVersionComparesFourNumbers)
         {"1.24.4.40.000000000", true},    // 19 characters
         {"1.24.4.40.0000000000", false},  // 20 characters are too long
         {"01.024.004.040", true},
+        {"1.24.4.4294967335", true},   // 2^32 + 39: no wrap-around to 39
+        {"1.24.4294967300", true},     // 2^32 + 4
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);

@@ -60,7 +60,7 @@ int updateStatusOf(unsigned int flashStatus)
 const std::size_t kDriverVersionAnswerSize = 112;
 const std::size_t kDriverVersionText = 60;
 
-const unsigned long kMinDriverVersion[] = {1, 24, 4, 40};
+const unsigned long long kMinDriverVersion[] = {1, 24, 4, 40};
 const std::size_t kMaxDriverVersionLength = 20;
 
 const char* const c_Mpt2OpenFailed = "SASControllerZEBDevice::findports: Couldn't open //dev//mpt2ctl O_RDWR! for 6GBPS";
@@ -255,9 +255,10 @@ bool HBACtrlUpdate::CheckMinDrvVersion()
     if (m_driverVersion.size() >= kMaxDriverVersionLength) {
         return false;
     }
-    unsigned long numbers[4] = {0, 0, 0, 0};
+    // A text under 20 characters holds at most 19 digits: they fit in 64 bits.
+    unsigned long long numbers[4] = {0, 0, 0, 0};
     std::size_t pos = 0;
-    for (unsigned long& number : numbers) {
+    for (unsigned long long& number : numbers) {
         while (pos < m_driverVersion.size() && !std::isdigit(static_cast<unsigned char>(m_driverVersion[pos]))) {
             ++pos;
         }
@@ -265,7 +266,7 @@ bool HBACtrlUpdate::CheckMinDrvVersion()
             break;
         }
         while (pos < m_driverVersion.size() && std::isdigit(static_cast<unsigned char>(m_driverVersion[pos]))) {
-            number = number * 10 + static_cast<unsigned long>(m_driverVersion[pos] - '0');
+            number = number * 10 + static_cast<unsigned long long>(m_driverVersion[pos] - '0');
             ++pos;
         }
     }
