@@ -8,6 +8,7 @@
 
 #include "FreshProcess.h"
 #include "HostSim.h"
+#include "ImageBuffer.h"
 #include "ImageFiles.h"
 #include "LogText.h"
 #include "TempDir.h"
@@ -283,7 +284,11 @@ TEST_F(ImageStore, AddImageCreatesTheListAlsoForNull)
     store.addImage(nullptr);
     ASSERT_NE(store.getImageVector(), nullptr);
     EXPECT_EQ(store.getCount(), 0);
-    store.addImage(new ImageFile(2, new unsigned char[2]{'h', 'i'}, "hand.bin", "/x/hand.bin"));
+    unsigned char* bytes = ImageBuffer::allocate(2);
+    ASSERT_NE(bytes, nullptr);
+    bytes[0] = 'h';
+    bytes[1] = 'i';
+    store.addImage(new ImageFile(2, bytes, "hand.bin", "/x/hand.bin"));
     store.getImageVector()->insert(store.getImageVector()->begin(), nullptr);
     ImageFile* image = store.getImage("hand.bin");
     ASSERT_NE(image, nullptr);
