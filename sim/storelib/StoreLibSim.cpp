@@ -384,6 +384,9 @@ unsigned int handleCommand(void* record)
     void* data = nullptr;
     std::memcpy(&data, rec + kRecData, sizeof(data));
 
+    Scenario scenario;
+    std::string digestSetting;
+    const bool withDigest = !scenario.find("digest", digestSetting) || digestSetting != "off";
     std::ostringstream line;
     line << "cmd lib=" << kLib << " cmdType=" << cmdType << " cmd=" << cmd
          << " initOption=" << static_cast<unsigned>(rec[kRecInitOption]) << " ctrlId=" << hex32(ctrlId)
@@ -392,10 +395,10 @@ unsigned int handleCommand(void* record)
          << " bytes=" << hex(rec, kRecData) << " record=" << hex(rec, kRecData + sizeof(void*));
     bool flash = cmdType == 1 && cmd == 3;
     bool passThrough = cmdType == 6 && cmd == 0;
-    if ((flash || passThrough) && data != nullptr) {
+    if ((flash || passThrough) && data != nullptr && withDigest) {
         line << " digest=" << storelibsim::digest(data, dataSize);
     }
-    if (passThrough && data != nullptr && dataSize >= kPtData) {
+    if (passThrough && data != nullptr && dataSize >= kPtData && withDigest) {
         const unsigned char* pt = static_cast<const unsigned char*>(data);
         uint32_t length = get32(pt + kPtDataLength);
         if (length > dataSize - kPtData) {
@@ -404,7 +407,6 @@ unsigned int handleCommand(void* record)
         line << " pt=" << hex(pt, kPtData) << " ptdata=" << storelibsim::digest(pt + kPtData, length);
     }
 
-    Scenario scenario;
     unsigned int status = statusFor(scenario, cmdType, cmd, ctrlId);
     line << " status=" << hex32(status);
     journal(line.str());

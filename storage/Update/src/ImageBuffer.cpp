@@ -1,34 +1,80 @@
-// ImageBuffer: huge-page friendly memory for image files.
+// ImageBuffer: image memory with one large block kept for reuse. At most one
+// block is kept, and it is dropped before a larger one is allocated, so the
+// peak stays one image.
 #include "ImageBuffer.h"
 
-#include <sys/mman.h>
-
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
-const std::size_t kHugePage = std::size_t(2) << 20;
+// Smaller blocks come from the heap's own free lists anyway.
+const std::size_t kKeptFrom = std::size_t(1) << 20;
+
+struct SBlock {
+    unsigned char* memory;
+    std::size_t capacity;
+};
+
+// The large blocks handed out and the one kept; the kept one goes when the
+// plug-in is unloaded.
+struct SBlocks {
+    std::vector<SBlock> lent;
+    SBlock kept{nullptr, 0};
+    ~SBlocks() { std::free(kept.memory); }
+};
+
+SBlocks& blocks()
+{
+    static SBlocks s_blocks;
+    return s_blocks;
+}
+
+void dropKept(SBlocks& b)
+{
+    std::free(b.kept.memory);
+    b.kept = SBlock{nullptr, 0};
+}
 
 }  // namespace
 
 unsigned char* ImageBuffer::allocate(std::size_t size)
 {
-    if (size < kHugePage) {
+    if (size < kKeptFrom) {
         return static_cast<unsigned char*>(std::malloc(size != 0 ? size : 1));
     }
-    if (size > static_cast<std::size_t>(-1) - kHugePage) {
-        return nullptr;
+    SBlocks& b = blocks();
+    SBlock block = b.kept;
+    if (block.memory != nullptr && block.capacity >= size) {
+        b.kept = SBlock{nullptr, 0};
+    } else {
+        dropKept(b);
+        block = SBlock{static_cast<unsigned char*>(std::malloc(size)), size};
+        if (block.memory == nullptr) {
+            return nullptr;
+        }
     }
-    const std::size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
-    void* memory = std::aligned_alloc(kHugePage, rounded);
-    if (memory != nullptr) {
-        // Only advice: without huge pages the buffer works the same.
-        madvise(memory, rounded, MADV_HUGEPAGE);
-    }
-    return static_cast<unsigned char*>(memory);
+    b.lent.push_back(block);
+    return block.memory;
 }
 
 void ImageBuffer::release(unsigned char* buffer)
 {
-    std::free(buffer);
+    SBlocks& b = blocks();
+    auto it = std::find_if(b.lent.begin(), b.lent.end(), [buffer](const SBlock& block) {
+        return block.memory == buffer;
+    });
+    if (buffer == nullptr || it == b.lent.end()) {
+        std::free(buffer);
+        return;
+    }
+    SBlock block = *it;
+    b.lent.erase(it);
+    if (block.capacity > b.kept.capacity) {
+        dropKept(b);
+        b.kept = block;
+    } else {
+        std::free(block.memory);
+    }
 }

@@ -1,6 +1,6 @@
-// ImageBuffer: the memory an image is read into. A large image gets memory
-// aligned to 2 MiB with transparent huge pages asked for, so reading it in
-// faults once per 2 MiB instead of once per 4 KiB page.
+// ImageBuffer: the memory an image is read into. The block of a large image
+// is kept for the next image that fits, since records are flashed one after
+// another and first touches of fresh memory cost more than the read itself.
 #ifndef UPDATE_IMAGEBUFFER_H
 #define UPDATE_IMAGEBUFFER_H
 
@@ -10,7 +10,7 @@ namespace ImageBuffer {
 
 // Room for size bytes (never null for size 0), or null when memory is short.
 unsigned char* allocate(std::size_t size);
-// Releases what allocate gave; null is allowed.
+// Takes back what allocate gave; null is allowed.
 void release(unsigned char* buffer);
 
 // Owner of a buffer from allocate, for unique_ptr.
