@@ -1,7 +1,9 @@
 // Times whole runs of "ctrlpkg -u" in a package folder on the doubles: 64
 // controllers, each flashed with the same 64 MiB image. Prints the time per
 // record beyond the doubles' own share, the image load beside cat of the same
-// file, and the peak memory of the run.
+// file and beside a plain read of it into memory, and the peak memory of the
+// run. One run per configuration checks the flashed bytes through the storelib
+// double's digests; the timed runs turn the digests off.
 //
 // Controller i is listed by libstorelib as i and read through libstorelibir
 // as 0x01000000 + i; it has device id 0x100 + i and sits at bus 0x40 + i % 32,
@@ -111,17 +113,18 @@ unsigned int busOf(int controller)
 }
 
 // The image file in a payload folder of its own, with the digest the storelib
-// double journals for it and the time the double's digest loop takes over it.
+// double journals for it.
 struct Image {
     fs::path payload;
     size_t size = 0;
     std::string digest;
-    Figure digestMs;
+
+    fs::path file() const { return payload / kImageName; }
 };
 
 // The bytes live only in here: a forked child counts in its peak memory
 // whatever the bench holds at the fork.
-Image makeImage(const fs::path& payload, size_t size, int runs)
+Image makeImage(const fs::path& payload, size_t size)
 {
     std::vector<unsigned char> bytes(size);
     uint64_t x = 0x9e3779b97f4a7c15u;
@@ -135,17 +138,7 @@ Image makeImage(const fs::path& payload, size_t size, int runs)
     std::ofstream(payload / kImageName, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
 
-    Image image;
-    image.payload = payload;
-    image.size = size;
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        auto start = Clock::now();
-        image.digest = storelibsim::digest(bytes.data(), bytes.size());
-        ms.push_back(msSince(start));
-    }
-    image.digestMs = figureOf(ms);
-    return image;
+    return {payload, size, storelibsim::digest(bytes.data(), bytes.size())};
 }
 
 std::string packageXml()
@@ -166,7 +159,7 @@ std::string packageXml()
 
 // Every configuration has the keys of all controllers, so that the double's
 // scenario reads cost the same; only the listed count changes.
-std::string storelibScenario(int listed)
+std::string storelibScenario(int listed, bool digests)
 {
     std::string scenario = "storelib.controllers=" + (listed > 0 ? "0.." + std::to_string(listed - 1) : "") + "\n";
     for (const char* line : {"vendor=0x1f3a", "subvendor=0x1f3a", "subdevice=0x0c01", "product=SAS HBA 8-port",
@@ -179,7 +172,7 @@ std::string storelibScenario(int listed)
         const std::string key = "ctrl.0x" + hex(0x01000000 + i, 8) + ".";
         scenario += key + "device=0x" + hex(0x100 + i, 4) + "\n" + key + "bus=0x" + hex(busOf(i), 2) + "\n";
     }
-    return scenario;
+    return digests ? scenario : scenario + "digest=off\n";
 }
 
 std::string hostScenario()
@@ -213,9 +206,9 @@ void layOut(const fs::path& pkg, const fs::path& host)
     writeFile(host / "host.scenario", hostScenario());
 }
 
-void configure(const fs::path& pkg, int listed, const Image& image)
+void configure(const fs::path& pkg, int listed, const Image& image, bool digests)
 {
-    writeFile(pkg / storelibsim::kScenarioFile, storelibScenario(listed));
+    writeFile(pkg / storelibsim::kScenarioFile, storelibScenario(listed, digests));
     std::error_code ec;
     fs::remove(pkg / "payload", ec);
     fs::create_directory_symlink(image.payload, pkg / "payload");
@@ -277,6 +270,53 @@ Figure timeOf(const std::vector<Run>& runs)
     return figureOf(ms);
 }
 
+// One configuration of the package folder: the listed controllers and the
+// image they are flashed with.
+struct Config {
+    const char* title;
+    int listed;
+    const Image& image;
+};
+
+// A run of "ctrlpkg -u" on fresh journals.
+Run runUpdate(const fs::path& pkg, const fs::path& host)
+{
+    for (const fs::path& p : {pkg / storelibsim::kJournalFile, host / "host.journal", pkg / "rpm_rc",
+                              pkg / "update.xml", pkg / "debug_update.log", pkg / "zebdebuglog"}) {
+        std::error_code ec;
+        fs::remove(p, ec);
+    }
+    return spawn(pkg, {"./ctrlpkg", "-u", "-o", "update.xml"}, host);
+}
+
+int flashesIn(const std::string& journal, const std::string& digest)
+{
+    return linesWith(journal, {" cmdType=1 cmd=3 ", digest + " status=0x00000000"});
+}
+
+int resetsIn(const std::string& hostJournal)
+{
+    return linesWith(hostJournal, {"mpt: hardreset /dev/mpt3ctl ", " -> 0"});
+}
+
+// One run with the double's digests: every listed controller gets a record,
+// succeeds, is flashed with the image's bytes and reset.
+bool verify(const fs::path& pkg, const fs::path& host, const Config& c)
+{
+    configure(pkg, c.listed, c.image, true);
+    const int status = runUpdate(pkg, host).status;
+    const std::string doc = readFile(pkg / "update.xml");
+    const int records = countOf(doc, "<Device ");
+    const int successes = countOf(doc, "result = \"true\"");
+    const int flashes = flashesIn(readFile(pkg / storelibsim::kJournalFile), " digest=" + c.image.digest);
+    const int resets = resetsIn(readFile(host / "host.journal"));
+    std::printf("check, %s, with digests: exit status %d, %d records (%d successful), %d flashes of the image, "
+                "%d resets\n",
+                c.title, status, records, successes, flashes, resets);
+    return status == 0 && records == c.listed && successes == c.listed && flashes == c.listed &&
+           resets == c.listed;
+}
+
 struct Measured {
     Figure ms;
     long maxRssKiB = 0;
@@ -284,40 +324,30 @@ struct Measured {
     bool ok = true;
 };
 
-// Runs of "ctrlpkg -u", each on fresh journals; the checks read the last one.
-Measured measureUpdate(const char* title, const fs::path& pkg, const fs::path& host, int runs, int listed,
-                       const Image& image)
+// Timed runs with digest=off; the checks read the last one.
+Measured measureUpdate(const fs::path& pkg, const fs::path& host, int runs, const Config& c)
 {
-    std::vector<Run> measured = repeat(runs, [&] {
-        for (const fs::path& p : {pkg / storelibsim::kJournalFile, host / "host.journal", pkg / "rpm_rc",
-                                  pkg / "update.xml", pkg / "debug_update.log", pkg / "zebdebuglog"}) {
-            std::error_code ec;
-            fs::remove(p, ec);
-        }
-        return spawn(pkg, {"./ctrlpkg", "-u", "-o", "update.xml"}, host);
-    });
+    configure(pkg, c.listed, c.image, false);
+    const std::vector<Run> measured = repeat(runs, [&] { return runUpdate(pkg, host); });
     Measured m;
     m.ms = timeOf(measured);
-    int status = measured.front().status;
+    const int status = measured.front().status;
     bool sameStatus = true;
     for (const Run& r : measured) {
         m.maxRssKiB = std::max(m.maxRssKiB, r.maxRssKiB);
         sameStatus = sameStatus && r.status == status;
     }
-    const std::string doc = readFile(pkg / "update.xml");
     const std::string journal = readFile(pkg / storelibsim::kJournalFile);
     const std::string hostJournal = readFile(host / "host.journal");
-    const int records = countOf(doc, "<Device ");
-    const int successes = countOf(doc, "result = \"true\"");
-    const int flashes = linesWith(journal, {" cmdType=1 cmd=3 ", " digest=" + image.digest + " status=0x00000000"});
-    const int resets = linesWith(hostJournal, {"mpt: hardreset /dev/mpt3ctl ", " -> 0"});
+    const int flashes = flashesIn(journal, "");
+    const int digests = countOf(journal, " digest=");
+    const int resets = resetsIn(hostJournal);
     m.shellRuns = countOf(hostJournal, "system: ./doRPM.sh");
-    m.ok = sameStatus && status == 0 && records == listed && successes == listed && flashes == listed &&
-           resets == listed;
+    m.ok = sameStatus && status == 0 && flashes == c.listed && digests == 0 && resets == c.listed;
 
-    std::printf("%s (%d runs): exit status %d%s, %d records (%d successful), %d flashes of the image, "
-                "%d resets, %d shell runs of ./doRPM.sh\n",
-                title, runs, status, sameStatus ? "" : " (varies)", records, successes, flashes, resets, m.shellRuns);
+    std::printf("%s, digest=off (%d runs): exit status %d%s, %d flashes, %d digests, %d resets, "
+                "%d shell runs of ./doRPM.sh\n",
+                c.title, runs, status, sameStatus ? "" : " (varies)", flashes, digests, resets, m.shellRuns);
     std::printf("  time: median %.1f ms, fastest %.1f ms; peak memory %.1f MiB\n", m.ms.median, m.ms.fastest,
                 static_cast<double>(m.maxRssKiB) / 1024.0);
     return m;
@@ -328,6 +358,29 @@ Figure measureProgram(const char* title, const fs::path& dir, const std::vector<
 {
     const Figure f = timeOf(repeat(runs, [&] { return spawn(dir, args, host); }));
     std::printf("%s (%d runs): median %.2f ms, fastest %.2f ms\n", title, runs, f.median, f.fastest);
+    return f;
+}
+
+// Reads of the whole file into one buffer, allocated once and reused, as the
+// product loads an image; freed on return, before any later fork.
+Figure measureRead(const char* title, const Image& image, int runs)
+{
+    std::vector<char> buffer(image.size);
+    bool whole = true;
+    const Figure f = timeOf(repeat(runs, [&] {
+        Run run;
+        auto start = Clock::now();
+        FILE* file = std::fopen(image.file().c_str(), "rb");
+        const size_t got = file != nullptr ? std::fread(buffer.data(), 1, buffer.size(), file) : 0;
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        run.ms = msSince(start);
+        whole = whole && got == image.size;
+        return run;
+    }));
+    std::printf("%s (%d runs): median %.2f ms, fastest %.2f ms%s\n", title, runs, f.median, f.fastest,
+                whole ? "" : " (short read)");
     return f;
 }
 
@@ -345,30 +398,29 @@ int main(int argc, char** argv)
     const fs::path pkg = work / "package";
     const fs::path host = work / "host";
     layOut(pkg, host);
-    const Image big = makeImage(work / "payload-64MiB", kImageSize, runs);
-    const Image tiny = makeImage(work / "payload-4KiB", kTinyImageSize, runs);
+    const Image big = makeImage(work / "payload-64MiB", kImageSize);
+    const Image tiny = makeImage(work / "payload-4KiB", kTinyImageSize);
+    const Config configs[] = {{"0 controllers", 0, big},
+                              {"64 controllers, 4 KiB image", kControllers, tiny},
+                              {"64 controllers, 64 MiB image", kControllers, big}};
 
     std::printf("ctrlpkg -u: %d controllers on %d mpt adapters, package.xml of %d devices, one %s for all\n",
                 kControllers, kAdapters, kControllers, kImageName);
-    std::printf("storelib double's digest loop, timed here (%d runs): 64 MiB median %.1f ms, fastest %.1f ms; "
-                "4 KiB %.3f ms\n",
-                runs, big.digestMs.median, big.digestMs.fastest, tiny.digestMs.median);
-
-    configure(pkg, 0, big);
-    const Measured none = measureUpdate("0 controllers", pkg, host, runs, 0, big);
-    configure(pkg, kControllers, tiny);
-    const Measured small = measureUpdate("64 controllers, 4 KiB image", pkg, host, runs, kControllers, tiny);
-    configure(pkg, kControllers, big);
-    const Measured full = measureUpdate("64 controllers, 64 MiB image", pkg, host, runs, kControllers, big);
+    bool ok = true;
+    for (const Config& c : configs) {
+        ok = verify(pkg, host, c) && ok;
+    }
+    const Measured none = measureUpdate(pkg, host, runs, configs[0]);
+    const Measured small = measureUpdate(pkg, host, runs, configs[1]);
+    const Measured full = measureUpdate(pkg, host, runs, configs[2]);
+    ok = ok && none.ok && small.ok && full.ok;
 
     const Figure shell = measureProgram("one shell run of the empty doRPM.sh", pkg, {"/bin/sh", "-c", "./doRPM.sh"},
                                         fs::path(), runs);
     const Figure shellPreloaded = measureProgram("the same with the host double preloaded, as in the runs", pkg,
                                                  {"/bin/sh", "-c", "./doRPM.sh"}, host, runs);
-    const Figure catBig = measureProgram("cat of the 64 MiB image", work, {"cat", (big.payload / kImageName).string()},
-                                         fs::path(), runs);
-    const Figure catTiny = measureProgram("cat of the 4 KiB image", work,
-                                          {"cat", (tiny.payload / kImageName).string()}, fs::path(), runs);
+    const Figure cat = measureProgram("cat of the 64 MiB image", work, {"cat", big.file().string()}, fs::path(), runs);
+    const Figure read = measureRead("read of the 64 MiB image into one reused buffer, here", big, runs);
 
     // The shell runs go through the host double's system, which preloads
     // the double into the shell as well; that share is the double's.
@@ -377,37 +429,32 @@ int main(int argc, char** argv)
     const double preloadFastest = shellPreloaded.fastest - shell.fastest;
     std::printf("\n1. time per record beyond the doubles (target < 20 ms)\n"
                 "   = (64-controller run - 0-controller run) / 64\n"
-                "     - the storelib double's digest of one 64 MiB image\n"
                 "     - the host double's preload into the %.2f shell runs of doRPM.sh per record\n"
                 "   kept in, as the product's: the shell runs themselves (%.2f ms each without the double)\n",
                 shellsPerRecord, shell.median);
-    const double perMedian = (full.ms.median - none.ms.median) / kControllers - big.digestMs.median -
-                             shellsPerRecord * preloadMedian;
-    const double perFastest = (full.ms.fastest - none.ms.fastest) / kControllers - big.digestMs.fastest -
-                              shellsPerRecord * preloadFastest;
-    std::printf("   median:  (%.1f - %.1f) / 64 - %.1f - %.2f x %.2f = %.1f ms\n", full.ms.median, none.ms.median,
-                big.digestMs.median, shellsPerRecord, preloadMedian, perMedian);
-    std::printf("   fastest: (%.1f - %.1f) / 64 - %.1f - %.2f x %.2f = %.1f ms\n", full.ms.fastest,
-                none.ms.fastest, big.digestMs.fastest, shellsPerRecord, preloadFastest, perFastest);
+    const double perMedian = (full.ms.median - none.ms.median) / kControllers - shellsPerRecord * preloadMedian;
+    const double perFastest = (full.ms.fastest - none.ms.fastest) / kControllers - shellsPerRecord * preloadFastest;
+    std::printf("   median:  (%.1f - %.1f) / 64 - %.2f x %.2f = %.1f ms\n", full.ms.median, none.ms.median,
+                shellsPerRecord, preloadMedian, perMedian);
+    std::printf("   fastest: (%.1f - %.1f) / 64 - %.2f x %.2f = %.1f ms\n", full.ms.fastest, none.ms.fastest,
+                shellsPerRecord, preloadFastest, perFastest);
 
+    // cat cycles a small buffer; the product fills 64 MiB of memory, as the
+    // read here does.
     std::printf("2. image load beside cat (target within 1.5x of cat)\n"
-                "   = (64 MiB run - 4 KiB run) / 64 - the double's digest of the extra bytes\n");
-    const double loadMedian =
-        (full.ms.median - small.ms.median) / kControllers - (big.digestMs.median - tiny.digestMs.median);
-    const double loadFastest =
-        (full.ms.fastest - small.ms.fastest) / kControllers - (big.digestMs.fastest - tiny.digestMs.fastest);
-    std::printf("   median:  %.2f ms per record, cat %.2f ms: %.2fx (%.2fx of cat's bytes' share, %.2f ms - "
-                "%.2f ms for 4 KiB)\n",
-                loadMedian, catBig.median, loadMedian / catBig.median,
-                loadMedian / (catBig.median - catTiny.median), catBig.median, catTiny.median);
-    std::printf("   fastest: %.2f ms per record, cat %.2f ms: %.2fx (%.2fx of cat's bytes' share)\n", loadFastest,
-                catBig.fastest, loadFastest / catBig.fastest, loadFastest / (catBig.fastest - catTiny.fastest));
+                "   = (64 MiB run - 4 KiB run) / 64\n");
+    const double loadMedian = (full.ms.median - small.ms.median) / kControllers;
+    const double loadFastest = (full.ms.fastest - small.ms.fastest) / kControllers;
+    std::printf("   median:  %.2f ms per record; cat %.2f ms: %.2fx; read into memory %.2f ms: %.2fx\n", loadMedian,
+                cat.median, loadMedian / cat.median, read.median, loadMedian / read.median);
+    std::printf("   fastest: %.2f ms per record; cat %.2f ms: %.2fx; read into memory %.2f ms: %.2fx\n",
+                loadFastest, cat.fastest, loadFastest / cat.fastest, read.fastest, loadFastest / read.fastest);
 
     const double target = static_cast<double>(kImageSize) / kMiB + 20.0;
     std::printf("3. peak memory of the ctrlpkg run (target < %.0f MiB): %.1f MiB (4 KiB image: %.1f MiB)\n", target,
                 static_cast<double>(full.maxRssKiB) / 1024.0, static_cast<double>(small.maxRssKiB) / 1024.0);
 
-    if (!none.ok || !small.ok || !full.ok) {
+    if (!ok) {
         std::printf("\nsome run did not end as expected (exit status 0, every controller flashed with the "
                     "image and reset); folder kept: %s\n",
                     work.c_str());

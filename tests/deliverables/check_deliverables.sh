@@ -42,6 +42,18 @@ for f in "$ctrlpkg" "$scan" "$flash"; do
   grep -q "Machine:[[:space:]]*$machine" <<<"$header" || fail "$(basename "$f") is not built for $machine"
 done
 
+# The 32-bit build lists folders and opens files with the large-file calls:
+# plain readdir fails on 64-bit inode numbers.
+if [ "$elf_class" = ELF32 ]; then
+  for f in "$ctrlpkg" "$scan" "$flash"; do
+    undefined="$(nm -D --undefined-only "$f" | awk '{print $NF}' | sed 's/@.*//')"
+    grep -qx readdir64 <<<"$undefined" || fail "$(basename "$f") does not list folders with readdir64"
+    for call in readdir open stat fopen; do
+      grep -qx "$call" <<<"$undefined" && fail "$(basename "$f") calls $call without large-file support"
+    done
+  done
+fi
+
 # The plug-ins export their entries under the plain names.
 grep -qx GetSelectiveInventory <<<"$(defined "$scan")" || fail "libCtrlScan.so does not export GetSelectiveInventory"
 grep -qx UpdateDevice <<<"$(defined "$flash")" || fail "libCtrlFlash.so does not export UpdateDevice"
