@@ -13,10 +13,13 @@ typedef std::map<unsigned int, CContextList> ContextMap;
 
 class DeviceActionExecutor {
 public:
-    virtual ~DeviceActionExecutor();
+    // May throw: a module whose unload throws makes main give Execute's
+    // result instead of the process ending in std::terminate.
+    virtual ~DeviceActionExecutor() noexcept(false);
 
     virtual void SetContextList(ContextMap mapContextList) = 0;
-    virtual void OutputResult(std::vector<CDeviceInfo*> vDeviceInfo) = 0;
+    // False when the stage's document was not written; the run then fails.
+    virtual bool OutputResult(std::vector<CDeviceInfo*> vDeviceInfo) = 0;
     virtual bool ExecuteAction(std::vector<CDeviceInfo*>& vDeviceInfo) = 0;
 
 protected:

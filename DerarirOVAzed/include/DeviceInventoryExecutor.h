@@ -20,10 +20,10 @@ class DeviceInventoryExecutor : public DeviceActionExecutor, private IDeviceInve
 public:
     explicit DeviceInventoryExecutor(std::string strOutputFileName);
     // Unloads the module that was loaded last; earlier ones stay loaded.
-    ~DeviceInventoryExecutor() override;
+    ~DeviceInventoryExecutor() noexcept(false) override;
 
     void SetContextList(ContextMap mapContextList) override;
-    void OutputResult(std::vector<CDeviceInfo*> vDeviceInfo) override;
+    bool OutputResult(std::vector<CDeviceInfo*> vDeviceInfo) override;
     bool ExecuteAction(std::vector<CDeviceInfo*>& vDeviceInfo) override;
     std::vector<CDeviceInfo*> GetInventory() override;
 

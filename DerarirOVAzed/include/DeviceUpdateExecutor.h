@@ -17,10 +17,10 @@ class CDeviceUpdateExecutor : public DeviceActionExecutor {
 public:
     explicit CDeviceUpdateExecutor(std::string strOutputFileName);
     // Unloads the module that was loaded last; earlier ones stay loaded.
-    ~CDeviceUpdateExecutor() override;
+    ~CDeviceUpdateExecutor() noexcept(false) override;
 
     void SetContextList(ContextMap mapContextList) override;
-    void OutputResult(std::vector<CDeviceInfo*> vDeviceInfo) override;
+    bool OutputResult(std::vector<CDeviceInfo*> vDeviceInfo) override;
     bool ExecuteAction(std::vector<CDeviceInfo*>& vDeviceInfo) override;
 
     int ExecuteModule(std::vector<CDeviceInfo*>& vDeviceInfo, std::string strModuleName,

@@ -8,7 +8,9 @@
 
 class IDeviceInventory {
 public:
-    virtual ~IDeviceInventory() {}
+    // May throw like the executors whose base it is: an unload that throws
+    // reaches main instead of ending the process.
+    virtual ~IDeviceInventory() noexcept(false) {}
 
     virtual std::vector<CDeviceInfo*> GetInventory() = 0;
 };

@@ -15,7 +15,7 @@
 #include "PlatformLayer.h"
 
 // The base of both executors; the map is filled through SetContextList.
-DeviceActionExecutor::~DeviceActionExecutor()
+DeviceActionExecutor::~DeviceActionExecutor() noexcept(false)
 {
     m_mapContextList.clear();
 }
@@ -27,7 +27,7 @@ DeviceInventoryExecutor::DeviceInventoryExecutor(std::string strOutputFileName)
 }
 
 // Unloads only the module loaded last, and writes no log entry.
-DeviceInventoryExecutor::~DeviceInventoryExecutor()
+DeviceInventoryExecutor::~DeviceInventoryExecutor() noexcept(false)
 {
     if (m_hModule != nullptr) {
         CPlatformLayer::FreeLibrary(m_hModule);
@@ -114,18 +114,18 @@ std::vector<CDeviceInfo*> DeviceInventoryExecutor::GetInventory()
 // be opened (the writer decides that). A writer that
 // throws ends the process at once with status 1: nothing of the controller
 // is destroyed, no module is unloaded.
-void DeviceInventoryExecutor::OutputResult(std::vector<CDeviceInfo*> vDeviceInfo)
+bool DeviceInventoryExecutor::OutputResult(std::vector<CDeviceInfo*> vDeviceInfo)
 {
     std::unique_ptr<IDeviceXMLWriter> pDeviceXmlWriter(new (std::nothrow) CInventoryXMLWriter());
     if (!pDeviceXmlWriter) {
         CLogger::GetInstance()->log(__FILE__, __LINE__,
             "ERROR: Creating an instance of CInventoryXMLWriter using auto_ptr failed!");
-        return;
+        return false;
     }
     CLogger::GetInstance()->log(__FILE__, __LINE__, "Creating XML file for inventory information");
-    // GetXML's result is not looked at: a writer that fails still lets the run end normally.
+    bool bWritten = false;  // the writer logged why when it is false
     try {
-        pDeviceXmlWriter->GetXML(vDeviceInfo, m_strOutputFileName);
+        bWritten = pDeviceXmlWriter->GetXML(vDeviceInfo, m_strOutputFileName);
     } catch (std::exception& e) {
         std::ostringstream ossLog;
         // The writer met something it could not handle itself.
@@ -147,4 +147,5 @@ void DeviceInventoryExecutor::OutputResult(std::vector<CDeviceInfo*> vDeviceInfo
         CLogger::GetInstance()->log(__FILE__, __LINE__,
             "WARNING: vDeviceInfo is empty, No Velmar Controller devices found. Possibility for an ERROR.");
     }
+    return bWritten;
 }

@@ -41,7 +41,7 @@ bool CDeviceUpdateExecutor::ExecutionPassed(std::vector<CDeviceInfo*> vDeviceInf
 }
 
 // Unloads only the module loaded last; logs even when it loaded none.
-CDeviceUpdateExecutor::~CDeviceUpdateExecutor()
+CDeviceUpdateExecutor::~CDeviceUpdateExecutor() noexcept(false)
 {
     CLogger::GetInstance()->log(__FILE__, __LINE__, "Entering CDeviceUpdateExecutor::~CDeviceUpdateExecutor()");
     if (m_hModule != nullptr) {
@@ -110,14 +110,14 @@ int CDeviceUpdateExecutor::ExecuteModule(std::vector<CDeviceInfo*>& vDeviceInfo,
 // or to standard output when no file is named or the file cannot be opened
 // (the writer decides that). A writer that throws ends the process at once
 // with status 1: nothing of the controller is destroyed, no module unloaded.
-void CDeviceUpdateExecutor::OutputResult(std::vector<CDeviceInfo*> vDeviceInfo)
+bool CDeviceUpdateExecutor::OutputResult(std::vector<CDeviceInfo*> vDeviceInfo)
 {
     std::unique_ptr<IDeviceXMLWriter> pDeviceXmlWriter(new (std::nothrow) CUpdateXMLWriter());
     if (!pDeviceXmlWriter) {
         CLogger::GetInstance()->log(__FILE__, __LINE__, "ERROR: Failed to create auto_ptr to CUpdateXMLWriter");
-        return;
+        return false;
     }
-    // A writer that reports failure does not change the run's result.
+    // A document that was not written fails the run.
     CLogger::GetInstance()->log(__FILE__, __LINE__, "Creating XML file instance for update");
     bool bWritten = false;
     try {
@@ -141,7 +141,7 @@ void CDeviceUpdateExecutor::OutputResult(std::vector<CDeviceInfo*> vDeviceInfo)
     if (!bWritten) {
         // The writer logged its own reason.
         CLogger::GetInstance()->log(__FILE__, __LINE__, "ERROR: Failed to create XML file for update.");
-        return;
+        return false;
     }
     // Written; an empty list is worth a warning for support staff.
     CLogger::GetInstance()->log(__FILE__, __LINE__, "INFO: Successfully created XML file for update.");
@@ -150,6 +150,7 @@ void CDeviceUpdateExecutor::OutputResult(std::vector<CDeviceInfo*> vDeviceInfo)
     if (vDeviceInfo.empty()) {
         CLogger::GetInstance()->log(__FILE__, __LINE__, "WARNING: m_vDevicesInfo is empty. There seems to be no Velmar Controllers");
     }
+    return true;
 }
 
 // A context whose module could not run updated nothing: not a success.

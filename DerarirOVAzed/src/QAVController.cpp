@@ -121,8 +121,8 @@ int CIEController::Execute(CCommandLineParser& objCLIParser)
         if (m_pDeviceInfoManager != nullptr) {
             m_pDeviceInfoManager->SetBasicDeviceInfo(m_vDevices);
         }
-        // The inventory document, or the update document after -u.
-        m_pActionExecutor->OutputResult(m_vDevices);
+        // The inventory document, or the update document after -u; a lost document fails the run.
+        nResult = m_pActionExecutor->OutputResult(m_vDevices) ? nResult : 1;
     }
 
     // The evaluator and its configuration reader go when this returns.

@@ -7,10 +7,13 @@
 #include <sstream>
 #include <string>
 
+// Every deliverable defines these and binds to ctrlpkg's copy at run time;
+// as constant arrays they are never constructed or destroyed, so a plug-in's
+// load or unload cannot touch the engine's copy.
 // Name of the debug switch file in the working directory.
-extern const std::string strEnableLogFileName;
+extern const char strEnableLogFileName[];
 // Log file the catalogue reader opens while the switch file exists.
-extern const std::string strBaseUtilsLogFileName;
+extern const char strBaseUtilsLogFileName[];
 
 class CLogger {
 public:

@@ -50,7 +50,7 @@ const char kUsbBuiltinCmd[] =
 const int kUsbRemovalTries = 59;
 
 const size_t kPathBufferSize = 2048;
-// Beyond this a path is taken as unreadable rather than grown for.
+// Beyond this a link's target is taken as unreadable rather than grown for.
 const size_t kPathBufferLimit = 1 << 20;
 
 struct DirCloser {
@@ -60,16 +60,16 @@ struct DirCloser {
 // The working directory whatever its length; empty when it cannot be read.
 std::string readWorkingDirectory()
 {
-    for (size_t nSize = kPathBufferSize; nSize <= kPathBufferLimit; nSize *= 2) {
-        std::vector<char> buffer(nSize, '\0');
-        if (getcwd(buffer.data(), buffer.size()) != nullptr) {
-            return std::string(buffer.data());
-        }
-        if (errno != ERANGE) {
-            break;
-        }
+    // getcwd sizes the buffer itself, for a path of any length: one longer
+    // than the kernel's limit is walked up folder by folder. A bounded
+    // buffer would give "/" for a deep package folder.
+    char* pszPath = getcwd(nullptr, 0);
+    if (pszPath == nullptr) {
+        return std::string();
     }
-    return std::string();
+    std::string strPath(pszPath);
+    std::free(pszPath);
+    return strPath;
 }
 
 // The whole target of a link; empty when it cannot be read or is empty.

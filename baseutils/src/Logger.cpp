@@ -5,8 +5,8 @@
 #include <ctime>
 #include <iomanip>
 
-const std::string strEnableLogFileName = "zebdebuglog";
-const std::string strBaseUtilsLogFileName = "baseutils.log";
+const char strEnableLogFileName[] = "zebdebuglog";
+const char strBaseUtilsLogFileName[] = "baseutils.log";
 
 CLogger* CLogger::m_ptrInstance = nullptr;
 

@@ -123,7 +123,7 @@ void* CPlatformLayer::Load_Library_without_Customization(const std::string& strM
 
 bool CPlatformLayer::CreateEmptyZEBDebuLogFile()
 {
-    FILE* pFile = std::fopen(strEnableLogFileName.c_str(), "w");
+    FILE* pFile = std::fopen(strEnableLogFileName, "w");
     if (pFile == nullptr) {
         return false;
     }

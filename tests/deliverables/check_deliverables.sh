@@ -54,6 +54,14 @@ if [ "$elf_class" = ELF32 ]; then
   done
 fi
 
+# The process-wide file names are constant data in every deliverable: no
+# load or unload constructs or destroys the copy they all bind to.
+for f in "$ctrlpkg" "$scan" "$flash"; do
+  for s in strEnableLogFileName strBaseUtilsLogFileName; do
+    grep -Eq " R $s\$" <<<"$(nm -D --defined-only "$f")" || fail "$(basename "$f") does not define $s as read-only data"
+  done
+done
+
 # The plug-ins export their entries under the plain names.
 grep -qx GetSelectiveInventory <<<"$(defined "$scan")" || fail "libCtrlScan.so does not export GetSelectiveInventory"
 grep -qx UpdateDevice <<<"$(defined "$flash")" || fail "libCtrlFlash.so does not export UpdateDevice"

@@ -25,7 +25,7 @@ TEST(ClosedStreams, DocumentNeverLandsInTheDebugLogAndIsReportedLost)
         int nExitStatus;
     };
     const Case cases[] = {
-        {"-i", "debug_inv.log", "CInventoryXMLWriter::GetXML() writing the xml document failed", 0},
+        {"-i", "debug_inv.log", "CInventoryXMLWriter::GetXML() writing the xml document failed", 1},
         {"-u", "debug_update.log", "CUpdateXMLWriter::GetXML() writing the xml document failed", 1},
     };
     for (const Case& c : cases) {

@@ -210,21 +210,21 @@ struct FailedWriteCase {
 };
 
 // A document that cannot be written (a full disk) is the writer's failure
-// and the update stage's failure line; the exit status stays the records'.
-TEST(EngineDebugLog, AFailedWriteOfTheDocumentIsLoggedAndLeavesTheExitStatus)
+// and the update stage's failure line, and a failed run: the result is lost.
+TEST(EngineDebugLog, AFailedWriteOfTheDocumentIsLoggedAndFailsTheRun)
 {
     const std::string kWriteFailed = "CUpdateXMLWriter::GetXML() writing the xml document failed";
     const std::string kUpdFailed =
         logEntry("DeviceUpdateExecutor.cpp", 143, "ERROR: Failed to create XML file for update.");
     const FailedWriteCase cases[] = {
         {"update with every record done", {"A inv add 0 one", "A upd set 0 0 done"},
-         {"-u", "-o", "/dev/full", "-d", "run.log"}, 0, {kUpdWriting, kWriteFailed, kUpdFailed}},
+         {"-u", "-o", "/dev/full", "-d", "run.log"}, 1, {kUpdWriting, kWriteFailed, kUpdFailed}},
         {"update with a failed record", {"A inv add 0 one", "A upd set 0 1 failed"},
          {"-u", "-o", "/dev/full", "-d", "run.log"}, 1, {kUpdWriting, kWriteFailed, kUpdFailed}},
         {"update with an empty list: no warning after the failure", {},
-         {"-u", "-o", "/dev/full", "-d", "run.log"}, 0, {kUpdWriting, kWriteFailed, kUpdFailed}},
-        {"inventory: the result of the writer is not looked at", {"A inv add 1 one"},
-         {"-i", "-o", "/dev/full", "-d", "run.log"}, 0,
+         {"-u", "-o", "/dev/full", "-d", "run.log"}, 1, {kUpdWriting, kWriteFailed, kUpdFailed}},
+        {"inventory: no entry of its own, the writer's line", {"A inv add 1 one"},
+         {"-i", "-o", "/dev/full", "-d", "run.log"}, 1,
          {kInvWriting, "CInventoryXMLWriter::GetXML() writing the xml document failed"}},
     };
     for (const FailedWriteCase& c : cases) {

@@ -147,4 +147,16 @@ TEST(ContextEvaluatorMemory, AFailedAllocationLeavesNoReaderAndStillSucceeds)
                   "exception while creating m_psoftwareComponentInfo"}));
 }
 
+// The update executor's destructor logs, so it can run out of memory: the
+// exception reaches whoever deletes it (in the engine, main, which then gives
+// Execute's result) instead of ending the process in std::terminate.
+TEST(ExecutorLifetime, AnExceptionWhileTheUpdateExecutorIsDestroyedReachesTheCaller)
+{
+    inFreshProcess([] {
+        DeviceActionExecutor* pExecutor = new CDeviceUpdateExecutor(std::string());
+        failNextAllocation();
+        EXPECT_THROW(delete pExecutor, std::bad_alloc);
+    });
+}
+
 }  // namespace

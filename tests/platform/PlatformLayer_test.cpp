@@ -249,6 +249,37 @@ TEST(PlatformLayer, CurrentDirectoryIsReadWhateverItsLength)
     });
 }
 
+// Far beyond the kernel's own limit for getcwd and beyond any fixed buffer.
+TEST(PlatformLayer, CurrentDirectoryBeyondAMebibyteIsRead)
+{
+    inFreshProcess([] {
+        // In memory where there is a tmpfs: four thousand folders on a disk
+        // take seconds to make and remove.
+        char szShm[] = "/dev/shm/ctrldeep.XXXXXX";
+        TempDir work;
+        const std::string strRoot = mkdtemp(szShm) != nullptr ? std::string(szShm) : work.path();
+        ScopedCwd cwd(strRoot);
+        const std::string strPart(250, 'm');
+        std::string strExpected = canonical(strRoot);
+        size_t nDepth = 0;
+        for (; strExpected.size() <= (size_t(1) << 20) + 1000; ++nDepth) {
+            ASSERT_EQ(mkdir(strPart.c_str(), 0755), 0);
+            ASSERT_EQ(chdir(strPart.c_str()), 0);
+            strExpected += "/" + strPart;
+        }
+        EXPECT_EQ(CPlatformLayer::getCurrentDirectory(), strExpected + "/");
+        // Too deep for a removal by path: climb out folder by folder.
+        for (; nDepth > 0; --nDepth) {
+            ASSERT_EQ(chdir(".."), 0);
+            ASSERT_EQ(rmdir(strPart.c_str()), 0);
+        }
+        if (strRoot != work.path()) {
+            ASSERT_EQ(chdir("/"), 0);
+            EXPECT_EQ(rmdir(strRoot.c_str()), 0);
+        }
+    });
+}
+
 TEST(PlatformLayer, UnreadableCurrentDirectoryGivesTheRoot)
 {
     inFreshProcess([] {

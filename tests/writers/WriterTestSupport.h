@@ -41,13 +41,13 @@ inline std::unique_ptr<CDeviceInfo> makeRecord(const RecordFields& fields)
     p->setDisplay("Disp");
     p->setComponentType("FRMW");
     p->setVersion("1.2.3");
-    p->setDeviceName("Ctrl 9300");
+    p->setDeviceName("Ctrl HBA8P");
     SPCIInfo pci;
     pci.strComponentID = "104";
     pci.strVendorID = "1000";
     pci.strDeviceID = "97";
     pci.strSubVendorID = "1000";
-    pci.strSubDeviceID = "3090";
+    pci.strSubDeviceID = "c01";
     pci.strDisplay = "PciDisplay";  // never written: Device carries the record's own Display
     p->setPCIInfo(pci);
     return p;
