@@ -1,12 +1,15 @@
-// ctrlpkg -i with libCtrlScan.so: which names of the enumerator folder make
-// which library list its controllers, the document and what storelib got.
+// ctrlpkg -i with libCtrlScan.so: which entries of the enumerator folder make
+// which library list its controllers, each library asked once and each listed
+// controller read once; the document, what storelib got and the log lines.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "InventoryPackage.h"
+#include "LogLines.h"
 
 namespace {
 
@@ -50,57 +53,186 @@ void describeBoth(const InventoryPackage& pkg)
     }
 }
 
-TEST(InventoryEnumerator, NamesOfTheFolderSelectTheLibrariesInFolderOrder)
+const std::string kEnum = "EnumStoreLibDevices.cpp: ";
+const std::string kInitIR = kEnum + "EnumStoreLibDevices::PopulateCtrlDevices() ctrlId : 0";
+const std::string kInitIT = kEnum + "EnumStoreLibDevices::PopulateCtrlDevices() ctrlId : 83886080";
+const std::string kCountAboveZero = kEnum + "Device count is > Zero";
+const std::string kCtrlIT = kEnum + "ctrlID 0x05000000";
+
+// The enumerator's line for one controller object, as the ids read back.
+std::string idsLine(const SimController& c)
+{
+    auto n = [](const std::string& text) { return std::to_string(text.empty() ? 0 : std::stoul(text, nullptr, 0)); };
+    return kEnum + "EnumStoreLibDevices::PopulateCtrlDevices() CtrlDev->getDevicePciId() : " + n(c.device) +
+           "subDevID : " + n(c.subdevice) + "venID : " + n(c.vendor) + "subVenID" + n(c.subvendor);
+}
+std::string indexSkipped(unsigned int index, const std::string& name)
+{
+    return kEnum + "EnumStoreLibDevices::PopulateCtrlDevices: library index " + std::to_string(index) +
+           " already queried, skipping " + name;
+}
+std::string idSkipped(const std::string& id)
+{
+    return kEnum + "EnumStoreLibDevices::PopulateCtrlDevices: controller id " + id + " listed twice, skipping";
+}
+
+// The enumerator's own lines of a run's debug log (each controller's line
+// is followed by an empty one, left out here).
+std::vector<std::string> enumeratorLog(const InventoryPackage& pkg, const std::string& name)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : logLines(pkg.file(name))) {
+        if (line.compare(0, kEnum.size(), kEnum) == 0) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+// The host double's dlopen lines of the storelib libraries.
+std::vector<std::string> storelibLoads(const InventoryPackage& pkg)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : pkg.host().journal("dlopen: ")) {
+        if (line.find("storelib") != std::string::npos) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+template <typename T>
+void append(std::vector<T>& to, const std::vector<T>& from)
+{
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+// How an entry of the enumerator folder is made. Only the name is read;
+// libstorelibit is loaded from the entry "libstorelibit.so" when that is
+// the library.
+enum class Entry {
+    File,         // an empty file (the library itself for "libstorelibit.so")
+    Folder,       // an empty folder
+    Libraries,    // a folder holding the libstorelibit library and "libstorelib.so.4"
+    Unreadable,   // an empty file with mode 000
+    Dangling,     // a symbolic link to nothing
+};
+
+void make(const InventoryPackage& pkg, const std::string& name, Entry entry)
+{
+    namespace fs = std::filesystem;
+    const std::string path = pkg.file("enumerator/" + name);
+    switch (entry) {
+    case Entry::File:
+        pkg.enumerate(name);
+        break;
+    case Entry::Folder:
+        pkg.enumerate(name + "/");
+        break;
+    case Entry::Libraries:
+        fs::create_directories(path);
+        fs::create_symlink(std::string(STORELIBSIM_PACKAGE_DIR) + "/libstorelibit.so", path + "/libstorelibit.so");
+        pkg.write("enumerator/" + name + "/libstorelib.so.4", "");
+        break;
+    case Entry::Unreadable:
+        pkg.write("enumerator/" + name, "");
+        fs::permissions(path, fs::perms::none);
+        break;
+    case Entry::Dangling:
+        fs::create_symlink(pkg.file("missing/" + name), path);
+        break;
+    }
+}
+
+TEST(InventoryEnumerator, EachLibraryIsAskedOnceWhateverTheFolderHolds)
 {
     enum Lib { IR, IT, Skip };
     // Every name the cases use, and what it stands for.
     const std::map<std::string, Lib> meaning = {
         {"libstorelibit.so", IT},   {"libstorelibit.so.07", IT}, {"storelibit.dll", IT},
         {"libstorelib.so.4", IR},   {".\\storelib.dll", IR},     {"libstorelibir.so.5", Skip},
-        {"libstorelib.so", Skip},   {"ESX/", Skip},              {"LIBSTORELIB.SO.4", Skip},
-        {"readme.txt", Skip},       {"libstorelibir-2.so.15", Skip},
+        {"libstorelib.so", Skip},   {"ESX", Skip},               {"LIBSTORELIB.SO.4", Skip},
+        {"readme.txt", Skip},       {"libstorelibir-2.so.15", Skip}, {"drivers", Skip},
     };
-    const std::vector<std::vector<std::string>> cases = {
-        {"libstorelibit.so"},
-        {"libstorelib.so.4"},
-        {"libstorelibit.so", "libstorelib.so.4"},
-        {"libstorelibit.so", "libstorelibit.so.07"},
-        {"libstorelibit.so", ".\\storelib.dll", "storelibit.dll"},
-        {"libstorelibit.so", "libstorelibir.so.5", "libstorelib.so", "ESX/", "LIBSTORELIB.SO.4",
-         "readme.txt", "libstorelibir-2.so.15"},
-        {"libstorelibir.so.5", "readme.txt"},
-        {},
+    struct Case {
+        const char* title;
+        std::vector<std::pair<std::string, Entry>> entries;
     };
-    for (const std::vector<std::string>& names : cases) {
-        std::string title;
-        for (const std::string& n : names) {
-            title += n + " ";
-        }
-        SCOPED_TRACE(title);
+    const Entry F = Entry::File;
+    const Case cases[] = {
+        {"libstorelibit alone", {{"libstorelibit.so", F}}},
+        {"libstorelib alone", {{"libstorelib.so.4", F}}},
+        {"both libraries", {{"libstorelibit.so", F}, {"libstorelib.so.4", F}}},
+        {"two names of libstorelibit", {{"libstorelibit.so", F}, {"libstorelibit.so.07", F}}},
+        {"three names of libstorelibit", {{"libstorelibit.so", F}, {"libstorelibit.so.07", F}, {"storelibit.dll", F}}},
+        {"two names of libstorelib", {{"libstorelib.so.4", F}, {".\\storelib.dll", F}}},
+        {"two names of each",
+         {{"libstorelibit.so", F}, {".\\storelib.dll", F}, {"storelibit.dll", F}, {"libstorelib.so.4", F}}},
+        {"names that are no key",
+         {{"libstorelibit.so", F}, {"libstorelibir.so.5", F}, {"libstorelib.so", F}, {"ESX", Entry::Folder},
+          {"LIBSTORELIB.SO.4", F}, {"readme.txt", F}, {"libstorelibir-2.so.15", F}}},
+        {"a folder named like a library", {{"libstorelib.so.4", Entry::Folder}}},
+        {"a folder where libstorelibit would load from, and a second name of it",
+         {{"libstorelibit.so", Entry::Folder}, {"libstorelibit.so.07", F}}},
+        {"sub-folders holding libraries", {{"ESX", Entry::Libraries}, {"drivers", Entry::Libraries}}},
+        {"an unreadable name", {{"libstorelib.so.4", Entry::Unreadable}, {".\\storelib.dll", F}}},
+        {"a dangling link where libstorelibit would load from, and a second name of it",
+         {{"libstorelibit.so", Entry::Dangling}, {"storelibit.dll", F}, {"libstorelib.so.4", Entry::Dangling}}},
+        {"no library name", {{"libstorelibir.so.5", F}, {"readme.txt", F}}},
+        {"an empty folder", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
         InventoryPackage pkg;
         describeBoth(pkg);
-        for (const std::string& n : names) {
-            pkg.enumerate(n);
+        bool itLoads = false;
+        for (const auto& e : c.entries) {
+            make(pkg, e.first, e.second);
+            itLoads = itLoads || (e.first == "libstorelibit.so" && e.second == F);
         }
 
+        // The first name of a library asks it; a later one is only logged.
         std::vector<std::string> records;
         std::vector<std::string> commands;
-        for (std::string n : pkg.enumeratorOrder()) {
-            Lib lib = meaning.count(n) != 0 ? meaning.at(n) : meaning.at(n + "/");
-            const std::vector<std::string>& r = lib == IR ? kIRRecords : kITRecords;
-            const std::vector<std::string>& c = lib == IR ? kIRCommands : kITCommands;
-            if (lib != Skip) {
-                records.insert(records.end(), r.begin(), r.end());
-                commands.insert(commands.end(), c.begin(), c.end());
+        std::vector<std::string> log;
+        std::vector<std::string> loads;
+        bool asked[2] = {false, false};
+        for (const std::string& n : pkg.enumeratorOrder()) {
+            const Lib lib = meaning.at(n);
+            if (lib == Skip) {
+                continue;
+            }
+            if (asked[lib]) {
+                log.push_back(indexSkipped(lib == IR ? 0 : 4, n));
+                continue;
+            }
+            asked[lib] = true;
+            if (lib == IR) {
+                append(records, kIRRecords);
+                append(commands, kIRCommands);
+                append(log, {kInitIR, kCountAboveZero, idsLine(kIR0), idsLine(kIR1)});
+                // libstorelibir follows for the controllers' own commands.
+                append(loads, {"./libstorelib.so", "./libstorelibir.so"});
+            } else if (itLoads) {
+                append(records, kITRecords);
+                append(commands, kITCommands);
+                append(log, {kInitIT, kCountAboveZero, kCtrlIT, idsLine(kIT0), kCtrlIT, idsLine(kIT3)});
+                loads.push_back("enumerator//./libstorelibit.so");
+            } else {
+                // Neither file loads: the init command reaches no library.
+                log.push_back(kInitIT);
+                append(loads, {"enumerator//./libstorelibit.so", "libstorelibit.so.07"});
             }
         }
 
-        RunResult result = pkg.run({"-i", "-o", "inventory.xml"});
+        RunResult result = pkg.run({"-i", "-o", "inventory.xml", "-d"});
         EXPECT_EQ(result.nExitStatus, 0);
         std::string doc = pkg.read("inventory.xml");
         EXPECT_EQ(doc, inventoryDocument(records));
         EXPECT_TRUE(parsedInventory(doc));
         EXPECT_EQ(pkg.commands({"lib", "cmdType", "cmd", "initOption", "ctrlId", "dataSize"}), commands);
+        EXPECT_EQ(storelibLoads(pkg), loads);
+        EXPECT_EQ(enumeratorLog(pkg, "debug_inv.log"), log);
     }
 }
 
@@ -116,47 +248,92 @@ TEST(InventoryEnumerator, MissingFolderGivesAnEmptyDocumentOnStandardOutput)
     EXPECT_TRUE(pkg.commands({"lib"}).empty());
 }
 
-TEST(InventoryEnumerator, ListCountsDecideHowManyControllersAreRead)
+// One position of a library's list: the id with its selector, and whether
+// it makes a controller object or was listed before.
+struct Slot {
+    unsigned int id;
+    bool kept;
+};
+Slot kept(unsigned int id) { return {id, true}; }
+Slot twice(unsigned int id) { return {id, false}; }
+std::vector<Slot> sequential(unsigned int n, unsigned int selector)
+{
+    std::vector<Slot> out;
+    for (unsigned int i = 0; i < n; ++i) {
+        out.push_back(kept(selector | i));
+    }
+    return out;
+}
+
+TEST(InventoryEnumerator, ListCountsAndRepeatedIdsDecideTheRecords)
 {
     struct Case {
         const char* title;
+        bool it;
         std::string ids;
         std::string count;
-        size_t records;
+        std::vector<Slot> slots;
     };
-    const Case cases[] = {
-        {"count 0 lists nothing", "0,1", "0", 0},
-        {"count above the ids written reads zero ids", "0", "3", 3},
-        {"count 70 reads the first 64", "0..69", "", 64},
-        {"count 64", "0..63", "", 64},
+    const unsigned int IR = 0x01000000;
+    const unsigned int IT = 0x05000000;
+    std::vector<Slot> zeroRepeated = {kept(IT)};
+    zeroRepeated.insert(zeroRepeated.end(), 63, twice(IT));
+    const std::vector<Case> cases = {
+        {"count 0 lists nothing", true, "0,1", "0", {}},
+        {"count 64", true, "0..63", "", sequential(64, IT)},
+        {"count 65 reads the first 64", true, "0..64", "", sequential(64, IT)},
+        {"count 100 reads the first 64", true, "0..99", "", sequential(64, IT)},
+        // Ids past those written read as 0 from the zeroed list.
+        {"count above the ids written", true, "4,7", "5", {kept(IT | 4), kept(IT | 7), kept(IT), twice(IT), twice(IT)}},
+        {"count 64 over the one id 0", true, "0", "64", zeroRepeated},
+        {"one id twice", true, "2,5,2", "", {kept(IT | 2), kept(IT | 5), twice(IT | 2)}},
+        {"libstorelib: count above the ids written", false, "1", "3", {kept(IR | 1), kept(IR), twice(IR)}},
+        {"libstorelib: one id listed with and without its selector", false, "3,0x01000003,9", "",
+         {kept(IR | 3), twice(IR | 3), kept(IR | 9)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
+        const std::string lib = c.it ? "storelibit" : "storelib";
         InventoryPackage pkg;
-        pkg.enumerate("libstorelibit.so");
-        pkg.scenario("storelibit.controllers", c.ids);
+        pkg.enumerate(c.it ? "libstorelibit.so" : "libstorelib.so.4");
+        pkg.scenario(lib + ".controllers", c.ids);
         if (!c.count.empty()) {
-            pkg.scenario("storelibit.controllers.count", c.count);
+            pkg.scenario(lib + ".controllers.count", c.count);
         }
         pkg.scenario("ctrl.*.product", "P");
         pkg.scenario("ctrl.*.firmware", "1.0");
-        RunResult result = pkg.run({"-i", "-o", "inventory.xml"});
+        RunResult result = pkg.run({"-i", "-o", "inventory.xml", "-d"});
         EXPECT_EQ(result.nExitStatus, 0);
 
+        const SimController unread{};
+        const std::string reader = c.it ? "lib=storelibit" : "lib=storelibir";
         std::vector<std::string> records;
-        std::vector<std::string> commands = {"lib=storelibit cmdType=0 cmd=0 ctrlId=0x05000000"};
-        for (size_t i = 0; i < c.records; ++i) {
-            records.push_back(pciRecord("0", "0", "0", "0", "1.0", "P Controller " + std::to_string(i)));
+        std::vector<std::string> commands = {c.it ? "lib=storelibit cmdType=0 cmd=0 ctrlId=0x05000000"
+                                                  : "lib=storelib cmdType=0 cmd=0 ctrlId=0x00000000"};
+        std::vector<std::string> log = {c.it ? kInitIT : kInitIR};
+        if (!c.slots.empty()) {
+            log.push_back(kCountAboveZero);
+        }
+        for (size_t i = 0; i < c.slots.size(); ++i) {
             char id[16];
-            // Ids past those written read as 0 from the zeroed list.
-            std::snprintf(id, sizeof(id), "0x%08x", 0x05000000u | (c.ids == "0" ? 0u : static_cast<unsigned int>(i)));
-            commands.push_back(std::string("lib=storelibit cmdType=1 cmd=0 ctrlId=") + id);
-            commands.push_back(std::string("lib=storelibit cmdType=1 cmd=11 ctrlId=") + id);
+            std::snprintf(id, sizeof(id), "0x%08x", c.slots[i].id);
+            if (!c.slots[i].kept) {
+                log.push_back(idSkipped(id));
+                continue;
+            }
+            records.push_back(pciRecord("0", "0", "0", "0", "1.0", "P Controller " + std::to_string(i)));
+            commands.push_back(reader + " cmdType=1 cmd=0 ctrlId=" + id);
+            commands.push_back(reader + " cmdType=1 cmd=11 ctrlId=" + id);
+            if (c.it) {
+                log.push_back(kCtrlIT);
+            }
+            log.push_back(idsLine(unread));
         }
         const std::string doc = pkg.read("inventory.xml");
         EXPECT_EQ(doc, inventoryDocument(records));
         EXPECT_TRUE(parsedInventory(doc));
         EXPECT_EQ(pkg.commands({"lib", "cmdType", "cmd", "ctrlId"}), commands);
+        EXPECT_EQ(enumeratorLog(pkg, "debug_inv.log"), log);
     }
 }
 

@@ -58,7 +58,7 @@ TEST(InventoryLifetime, HostCommandsOfARunThatInstalledTheUtilities)
     }
 }
 
-TEST(InventoryLifetime, OneInitPerNameAndNoExitOrCleanUpAtTheEnd)
+TEST(InventoryLifetime, OneInitPerLibraryAndNoExitOrCleanUpAtTheEnd)
 {
     struct Case {
         const char* rpmRc;
@@ -78,12 +78,15 @@ TEST(InventoryLifetime, OneInitPerNameAndNoExitOrCleanUpAtTheEnd)
         RunResult result = pkg.run({"-i", "-o", "inventory.xml"});
         EXPECT_EQ(result.nExitStatus, 0);
 
+        // The two names of libstorelibit ask it once, where the first stands.
         std::vector<std::string> inits;
+        bool itAsked = false;
         for (const std::string& name : pkg.enumeratorOrder()) {
             if (name == "libstorelib.so.4") {
                 inits.push_back("lib=storelib cmdType=0 cmd=0 initOption=1 ctrlId=0x00000000");
-            } else if (name != "notes") {
+            } else if (name != "notes" && !itAsked) {
                 inits.push_back("lib=storelibit cmdType=0 cmd=0 initOption=1 ctrlId=0x05000000");
+                itAsked = true;
             }
         }
         std::vector<std::string> seen;
@@ -92,7 +95,7 @@ TEST(InventoryLifetime, OneInitPerNameAndNoExitOrCleanUpAtTheEnd)
                 seen.push_back(command);
             }
         }
-        EXPECT_EQ(seen, inits) << "library commands: one init per name, no exit";
+        EXPECT_EQ(seen, inits) << "library commands: one init per library, no exit";
 
         std::vector<std::string> expected = {"modprobe mptctl > /dev/null 2>&1"};
         expected.insert(expected.end(), c.scriptRuns, "./doRPM.sh > /dev/null 2>&1");

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iomanip>
 #include <new>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -38,6 +40,22 @@ void logIds(const char* file, unsigned int line, ZEBControllerDevice* device)
         << device->getDevicePciId() << "subDevID : " << device->getSubDevicePciId()
         << "venID : " << device->getVendorPciId() << "subVenID" << device->getSubVendorPciId()
         << std::endl;
+    CLogger::GetInstance()->log(file, line, oss);
+}
+
+void logIndexQueried(const char* file, unsigned int line, unsigned int index, const std::string& name)
+{
+    std::ostringstream oss;
+    oss << "EnumStoreLibDevices::PopulateCtrlDevices: library index " << index
+        << " already queried, skipping " << name;
+    CLogger::GetInstance()->log(file, line, oss);
+}
+
+void logIdListed(const char* file, unsigned int line, unsigned int ctrlId)
+{
+    std::ostringstream oss;
+    oss << "EnumStoreLibDevices::PopulateCtrlDevices: controller id 0x" << std::hex
+        << std::setw(8) << std::setfill('0') << ctrlId << " listed twice, skipping";
     CLogger::GetInstance()->log(file, line, oss);
 }
 
@@ -76,6 +94,10 @@ std::vector<ZEBControllerDevice*>* EnumStoreLibDevices::PopulateCtrlDevices()
     std::string strFolder = CPlatformLayer::getCurrentDirectory() + c_EnumeratorFolder;
     std::vector<std::string> vNames = CPlatformLayer::GetFileListName(strFolder);
 
+    // Several names stand for one library, and a library may list one id
+    // twice (or repeat the zeroed id when its count runs past the ids it
+    // wrote): each controller gets one object, so that it is updated once.
+    std::set<unsigned int> queried;
     for (const std::string& strName : vNames) {
         unsigned int nIndex = m_pStoreLibTalker->GetCtrlIndex(strName);
         unsigned int nInitCtrlId = 0;
@@ -84,6 +106,10 @@ std::vector<ZEBControllerDevice*>* EnumStoreLibDevices::PopulateCtrlDevices()
         } else if (nIndex == c_IndexStoreLibIT) {
             nInitCtrlId = c_InitCtrlIdStoreLibIT;
         } else {
+            continue;
+        }
+        if (!queried.insert(nIndex).second) {
+            logIndexQueried(__FILE__, __LINE__, nIndex, strName);
             continue;
         }
 
@@ -101,16 +127,24 @@ std::vector<ZEBControllerDevice*>* EnumStoreLibDevices::PopulateCtrlDevices()
         }
 
         CLogger::GetInstance()->log(__FILE__, __LINE__, "Device count is > Zero");
+        const unsigned int nSelector = nIndex == c_IndexStoreLib ? c_SelectorIR : c_SelectorIT;
+        std::set<unsigned int> listed;
         for (unsigned int i = 0; i < nCount && i < kSlMaxControllers; ++i) {
-            unsigned int nId = le::get32(&list, kSlCtrlListIdsOffset + 4 * i);
+            // Compared as the object carries it: the selector OR-ed in can make
+            // two listed ids one.
+            unsigned int nCtrlId = le::get32(&list, kSlCtrlListIdsOffset + 4 * i) | nSelector;
+            if (!listed.insert(nCtrlId).second) {
+                logIdListed(__FILE__, __LINE__, nCtrlId);
+                continue;
+            }
             ZEBControllerDevice* pCtrlDev = nullptr;
             if (nIndex == c_IndexStoreLib) {
-                pCtrlDev = new ZEBControllerDevice(static_cast<int>(nId | c_SelectorIR),
-                                                   static_cast<int>(i), m_pStoreLibTalker, false);
+                pCtrlDev = new ZEBControllerDevice(static_cast<int>(nCtrlId), static_cast<int>(i),
+                                                   m_pStoreLibTalker, false);
             } else {
                 CLogger::GetInstance()->log(__FILE__, __LINE__, "ctrlID 0x05000000");
-                pCtrlDev = new ZEBControllerDevice(static_cast<int>(nId | c_SelectorIT),
-                                                   static_cast<int>(i), m_pStoreLibTalker, true);
+                pCtrlDev = new ZEBControllerDevice(static_cast<int>(nCtrlId), static_cast<int>(i),
+                                                   m_pStoreLibTalker, true);
             }
             pCtrlDev->SetInventoryStatus(0);
             m_pCtrlDevices->push_back(pCtrlDev);

@@ -1,5 +1,6 @@
 // EnumStoreLibDevices: lists the controllers of the storelib libraries that
-// the package's "enumerator" folder names, one controller object each.
+// the package's "enumerator" folder names, each library asked once and one
+// controller object per controller id.
 #ifndef ENUMSTORLIBDEVICES_ENUMSTORELIBDEVICES_H
 #define ENUMSTORLIBDEVICES_ENUMSTORELIBDEVICES_H
 
