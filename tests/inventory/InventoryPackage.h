@@ -173,6 +173,21 @@ private:
     PackageFolder m_pkg;
 };
 
+// A text as the documents write it into an attribute ('>' needs no escape there).
+inline std::string escapedAttribute(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 // The inventory document's record of a controller read without failure.
 inline std::string pciRecord(const std::string& vendor, const std::string& device,
                              const std::string& subvendor, const std::string& subdevice,

@@ -15,20 +15,6 @@ namespace {
 static_assert(std::is_same<decltype(&GetSelectiveInventory), InventoryEntryPoint>::value,
               "the inventory entry has the engine's form");
 
-// A text as the document writes it into an attribute ('>' needs no escape there).
-std::string escaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 const char kProbeModule[] = "./libRecordProbe.so";
 const char kScanModule[] = "./libCtrlScan.so";
@@ -167,7 +153,7 @@ TEST(InventoryRecords, FirmwareAndNameTextsFromTheAnswers)
             pkg.scenario(std::string("status.storelibit.1.0.") + id, "0x8002");
         }
         const std::string name = cases[i].infoFails ? "" : cases[i].product + " Controller " + std::to_string(i);
-        records.push_back(pciRecord("0", "0", "0", "0", cases[i].version, escaped(name)));
+        records.push_back(pciRecord("0", "0", "0", "0", cases[i].version, escapedAttribute(name)));
         names.push_back(name);
     }
     RunResult result = pkg.run({"-i", "-o", "inventory.xml"});

@@ -211,20 +211,6 @@ public:
         static const std::regex entry(R"(^[A-Za-z0-9_]+\.(cpp|h): .*$)");
         return std::regex_match(line, entry);
     }
-
-    static std::string escapedAttribute(const std::string& text)
-    {
-        std::string out;
-        for (char c : text) {
-            switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-            }
-        }
-        return out;
-    }
 };
 
 // The update document's record of a controller whose inventory succeeded
