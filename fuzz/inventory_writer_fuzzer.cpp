@@ -1,0 +1,75 @@
+// Fuzz target: the inventory result writer on records with arbitrary texts.
+// The document must parse, and every value must read back as the record holds
+// it, apart from the characters XML forbids.
+#include <libxml/parser.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "InventoryXMLWriter.h"
+#include "RecordInput.h"
+#include "ResultDocumentCheck.h"
+
+namespace {
+
+const char* const kDocumentFile = "inventory.xml";
+
+// One element for a failed record, one Device for a PCI or non-PCI one, none else.
+void checkRecordElements(const std::vector<xmlNodePtr>& elements, const std::vector<CDeviceInfo*>& records)
+{
+    std::size_t next = 0;
+    for (const CDeviceInfo* record : records) {
+        const CDeviceInfo::eDeviceType type = record->getDeviceType();
+        if (record->getStatus() == 0 && type != CDeviceInfo::ePCIDevice && type != CDeviceInfo::eNonPCIDevice) {
+            continue;
+        }
+        FUZZ_CHECK(next < elements.size());
+        xmlNodePtr element = elements[next++];
+        if (record->getStatus() != 0) {
+            fuzz::CheckStatusElement(element, false, *record);
+            continue;
+        }
+        fuzz::CheckElement(element, "Device",
+                           type == CDeviceInfo::ePCIDevice ? fuzz::PciDeviceAttributes(*record)
+                                                            : fuzz::DeviceAttributes(*record));
+        const std::vector<xmlNodePtr> applications = fuzz::ChildElements(element);
+        FUZZ_CHECK(applications.size() == 1);
+        fuzz::CheckElement(applications[0], "Application", fuzz::ApplicationAttributes(*record));
+        FUZZ_CHECK(applications[0]->children == nullptr);
+    }
+    FUZZ_CHECK(next == elements.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzz::EnterPrivateFolder(argc, argv);
+    fuzz::QuietXml();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    fuzz::CHostShield shield;
+    const auto records = fuzz::RecordsFromInput(data, size);
+    const std::vector<CDeviceInfo*> list = fuzz::RecordList(records);
+    // The writer truncates an existing file; a new one is cheaper to close.
+    fuzz::RemoveFile(kDocumentFile);
+    {
+        CInventoryXMLWriter writer;
+        FUZZ_CHECK(writer.GetXML(list, kDocumentFile));
+    }
+    const std::string document = fuzz::ReadFile(kDocumentFile);
+    xmlDocPtr doc = fuzz::ParseResultDocument(document);
+    FUZZ_CHECK(doc != nullptr);
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    FUZZ_CHECK(root != nullptr);
+    fuzz::CheckElement(root, "NXBInventory", {{"lang", "en"}});
+    checkRecordElements(fuzz::ChildElements(root), list);
+    xmlFreeDoc(doc);
+    return 0;
+}

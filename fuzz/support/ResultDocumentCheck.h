@@ -1,0 +1,42 @@
+// Reading a result document back: what a record text reads as once a writer
+// wrote it and libxml2 parsed it, and checks of elements against records.
+#ifndef FUZZ_SUPPORT_RESULTDOCUMENTCHECK_H
+#define FUZZ_SUPPORT_RESULTDOCUMENTCHECK_H
+
+#include <libxml/tree.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DeviceInfo.h"
+
+namespace fuzz {
+
+// The text with what XML forbids as U+FFFD: control characters other than
+// tab, line feed and carriage return, bytes that are not UTF-8 (each maximal
+// ill-formed part once), U+FFFE and U+FFFF.
+std::string XmlCharacters(const std::string& text);
+// As element text reads back: also carriage returns as line ends.
+std::string ExpectedText(const std::string& text);
+// As an attribute value reads back: also tab and line ends as blanks.
+std::string ExpectedAttribute(const std::string& text);
+
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// The file parsed by libxml2, null when it is not well-formed.
+xmlDocPtr ParseResultDocument(const std::string& document);
+// The child elements; any other child node fails the check.
+std::vector<xmlNodePtr> ChildElements(xmlNodePtr node);
+// The element has this name and exactly these attributes, with these values.
+void CheckElement(xmlNodePtr node, const char* name, const Attributes& attributes);
+// The attributes as the record's values read back.
+Attributes PciDeviceAttributes(const CDeviceInfo& record);
+Attributes DeviceAttributes(const CDeviceInfo& record);
+Attributes ApplicationAttributes(const CDeviceInfo& record);
+// A status element with its one message, as written for the record.
+void CheckStatusElement(xmlNodePtr node, bool result, const CDeviceInfo& record);
+
+}  // namespace fuzz
+
+#endif
