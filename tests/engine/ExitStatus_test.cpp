@@ -116,8 +116,10 @@ TEST(EngineExitStatus, FailedAllocationsOfTheControllerAndItsParts)
         pkg.environment("LD_PRELOAD", FAIL_NOTHROW_NEW_LIB);
         pkg.environment("FAIL_NOTHROW_NEW", c.pszFailing);
         // A sanitizer build's runtime then comes after the preload; its own
-        // allocation functions stay the next definition.
-        pkg.environment("ASAN_OPTIONS", "verify_asan_link_order=0");
+        // allocation functions stay the next definition. The preloaded
+        // operator new stands between the allocator and the caller, so the
+        // leak check keeps one frame more.
+        pkg.environment("ASAN_OPTIONS", "verify_asan_link_order=0:malloc_context_size=3");
         RunResult result = pkg.run({"-i", "-d", "run.log"});
         EXPECT_EQ(result.nExitStatus, c.nExitStatus);
         EXPECT_EQ(result.strStdout, c.strStdout);

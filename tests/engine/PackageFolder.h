@@ -143,6 +143,9 @@ public:
     // is run with the leak check off.
     enum class Leaks { Checked, LeftOnPurpose };
 
+    // The status a sanitizer finding gives a run in place of ctrlpkg's own.
+    static constexpr int kSanitizerFinding = 86;
+
     RunResult run(const std::vector<std::string>& vArgs, Leaks eLeaks = Leaks::Checked) const
     {
         RunResult result;
@@ -164,8 +167,24 @@ public:
                 : "detect_leaks=0";
             setenv("LSAN_OPTIONS", strLsan.c_str(), 1);
             // A preloaded double comes before the sanitizer's runtime, and
-            // the plug-ins carry base utilities that bind to ctrlpkg's.
-            setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_odr_violation=0", 1);
+            // the plug-ins carry base utilities that bind to ctrlpkg's (the
+            // same definitions: only a size that differs is reported).
+            std::string strAsan = "verify_asan_link_order=0:detect_odr_violation=1:exitcode=" +
+                                  std::to_string(kSanitizerFinding);
+#if defined(__SANITIZE_ADDRESS__)
+            if (eLeaks == Leaks::Checked) {
+                // The plug-ins stay mapped to the end, so the leak report
+                // names their frames; each block keeps the allocator's frame
+                // and its caller's only, so a suppression matches the
+                // function that makes a kept block, not all it calls.
+                setenv("HOSTSIM_KEEP_MODULES", "1", 1);
+                strAsan += ":malloc_context_size=2";
+            }
+#endif
+            setenv("ASAN_OPTIONS", strAsan.c_str(), 1);
+            const std::string strUbsan = "halt_on_error=1:print_stacktrace=1:exitcode=" +
+                                         std::to_string(kSanitizerFinding);
+            setenv("UBSAN_OPTIONS", strUbsan.c_str(), 1);
             // Under an emulator a preloaded library goes to the program, not
             // to the emulator itself.
             std::vector<std::string> vWords = testLauncher();
@@ -174,6 +193,12 @@ public:
                 if (bEmulated && var.first == "LD_PRELOAD") {
                     vWords.push_back("-E");
                     vWords.push_back(var.first + "=" + var.second);
+                } else if (var.first == "ASAN_OPTIONS" || var.first == "LSAN_OPTIONS" ||
+                           var.first == "UBSAN_OPTIONS") {
+                    // A test's sanitizer options come after the ones above.
+                    const std::string strJoined = std::string(std::getenv(var.first.c_str())) + ":" +
+                                                  var.second;
+                    setenv(var.first.c_str(), strJoined.c_str(), 1);
                 } else {
                     setenv(var.first.c_str(), var.second.c_str(), 1);
                 }
@@ -192,6 +217,9 @@ public:
         if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
             result.nExitStatus = WEXITSTATUS(status);
         }
+        // Also a run that is expected to fail must not hide a finding.
+        EXPECT_NE(result.nExitStatus, kSanitizerFinding)
+            << "sanitizer finding in ctrlpkg (see its standard error)";
         result.strStdout = read(".stdout");
         return result;
     }
