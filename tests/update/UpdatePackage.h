@@ -214,9 +214,11 @@ public:
 };
 
 // The update document's record of a controller whose inventory succeeded
-// (ids as the inventory writes them: lower case, no leading zeros). A
-// record whose update failed is written with result "false".
-inline std::string updateRecord(const SimController& c, unsigned int index, bool updated)
+// (ids as the inventory writes them: lower case, no leading zeros), with
+// the catalogue's component type. A record whose update failed is written
+// with result "false".
+inline std::string updateRecord(const SimController& c, unsigned int index, bool updated,
+                                const std::string& type = "FRMW")
 {
     auto id = [](const std::string& text) {
         std::string out = text.substr(text.compare(0, 2, "0x") == 0 ? 2 : 0);
@@ -226,7 +228,7 @@ inline std::string updateRecord(const SimController& c, unsigned int index, bool
     };
     return "<Device  vendorID=\"" + id(c.vendor) + "\" deviceID=\"" + id(c.device) + "\" subVendorID=\"" +
            id(c.subvendor) + "\" subDeviceID=\"" + id(c.subdevice) +
-           "\" display=\"\" ><Application componentType=\"FRMW\" version=\"" + c.firmware + "\" display=\"" +
+           "\" display=\"\" ><Application componentType=\"" + type + "\" version=\"" + c.firmware + "\" display=\"" +
            c.product + " Controller " + std::to_string(index) + "\" ><SPStatus result = \"" +
            (updated ? "true" : "false") + "\" ><Message id=\"0\" >" + (updated ? kUpdateSuccess : kUpdateFailed) +
            "</Message></SPStatus></Application></Device>";
