@@ -77,6 +77,7 @@ public:
 
 private:
     void SetDocument(xmlDocPtr pDoc);
+    void ParseFileAgain();
     std::string ReadSingleAttribute(const char* pszXpath, const char* pszAttribute);
     std::vector<SPCIInfo> CollectSupportedDevices(bool bPushBareComponent);
 };

@@ -1,5 +1,6 @@
 #include "SoftwareComponentInfo.h"
 
+#include <libxml/parserInternals.h>
 #include <libxml/xpathInternals.h>
 
 #include <climits>
@@ -81,14 +82,13 @@ bool sameIgnoringCase(const std::string& a, const std::string& b)
     return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
-// Text larger than libxml2's int length counts as not parsed.
-xmlDocPtr parseText(const std::string& strText)
-{
-    if (strText.size() > static_cast<size_t>(INT_MAX)) {
-        return nullptr;
-    }
-    return xmlParseMemory(strText.data(), static_cast<int>(strText.size()));
-}
+// Parsing of files and of XML text, defined at the end of the file so that
+// the log calls keep their source lines. Both build the tree of xmlParseFile
+// and xmlParseMemory, with names in the parser's dictionary and short texts
+// inside their nodes. Text larger than libxml2's int length counts as not
+// parsed.
+xmlDocPtr parseFile(const std::string& strPath);
+xmlDocPtr parseText(const std::string& strText);
 
 // The component id is outside input: it goes into the query as one XPath
 // literal, so it can only be compared and never change what is selected.
@@ -141,7 +141,7 @@ CSoftwareComponentInfo::CSoftwareComponentInfo(const char* pszFileName) : m_pXml
     std::string strFileName(pszFileName);
     m_strXmlFilePath = CPlatformLayer::getCurrentDirectory() + strFileName;
     if (CPlatformLayer::IsFileExits(strFileName)) {
-        SetDocument(xmlParseFile(m_strXmlFilePath.c_str()));
+        SetDocument(parseFile(m_strXmlFilePath));
         if (m_pXmlDoc == nullptr) {
             SCI_LOG("CSoftwareComponentInfo::Init() Document " + m_strXmlFilePath +
                     " not parsed successfully ");
@@ -191,7 +191,7 @@ void CSoftwareComponentInfo::ParseXMl()
     if (!CPlatformLayer::IsFileExits(kPackageFileName)) {
         return;
     }
-    SetDocument(xmlParseFile(m_strXmlFilePath.c_str()));
+    SetDocument(parseFile(m_strXmlFilePath));
     if (m_pXmlDoc == nullptr) {
         SCI_LOG("CSoftwareComponentInfo::Init() Document " + m_strXmlFilePath +
                 " not parsed successfully ");
@@ -201,7 +201,7 @@ void CSoftwareComponentInfo::ParseXMl()
 
 xmlXPathObjectPtr CSoftwareComponentInfo::ParseXmlUsingXpath(const char* pszXpath)
 {
-    SetDocument(xmlParseFile(m_strXmlFilePath.c_str()));
+    ParseFileAgain();
     return GetNodeSet(m_pXmlDoc, toXml(pszXpath));
 }
 
@@ -213,7 +213,7 @@ xmlXPathObjectPtr CSoftwareComponentInfo::ParseXmlUsingXpath()
         SetDocument(nullptr);
         return nullptr;
     }
-    SetDocument(xmlParseFile(m_strXmlFilePath.c_str()));
+    ParseFileAgain();
     xmlXPathObjectPtr pResult = GetNodeSet(m_pXmlDoc, toXml(kDeviceXpath));
     SCI_LOG(std::string("CSoftwareComponentInfo::ParseXmlUsingXpath() Exiting"));
     return pResult;
@@ -322,7 +322,7 @@ std::string CSoftwareComponentInfo::GetComponentTypeDisplayString()
 // Parses the file again; the last match decides, an absent attribute reads "".
 std::string CSoftwareComponentInfo::ReadSingleAttribute(const char* pszXpath, const char* pszAttribute)
 {
-    SetDocument(xmlParseFile(m_strXmlFilePath.c_str()));
+    ParseFileAgain();
     XPathResult res(GetNodeSet(m_pXmlDoc, toXml(pszXpath)));
     std::string strResult;
     for (int i = 0; i < nodeCount(res); ++i) {
@@ -823,3 +823,55 @@ std::vector<std::string> CSoftwareComponentInfo::getPlatformInfo(xmlNodePtr pNod
     SCI_LOG(std::string("CSoftwareComponentInfo::getPlatformInfo() Exiting"));
     return vIds;
 }
+
+// The document it replaces is freed before the new parse, so that a reader
+// never holds two trees and the new one reuses the freed memory.
+void CSoftwareComponentInfo::ParseFileAgain()
+{
+    SetDocument(nullptr);
+    SetDocument(parseFile(m_strXmlFilePath));
+}
+
+namespace {
+
+// The options that build the tree of the classic calls: no recovery, no
+// entity substitution, no DTD loading; blank text nodes dropped while the
+// process-wide setting says so. The files are local: never the network.
+int parseOptions()
+{
+    int nOptions = XML_PARSE_COMPACT | XML_PARSE_NONET;
+    if (xmlKeepBlanksDefaultValue == 0) {
+        nOptions |= XML_PARSE_NOBLANKS;
+    }
+    return nOptions;
+}
+
+xmlDocPtr parseFile(const std::string& strPath)
+{
+    return xmlReadFile(strPath.c_str(), nullptr, parseOptions());
+}
+
+// The nodes of a text carry no line numbers, as with xmlParseMemory.
+xmlDocPtr parseText(const std::string& strText)
+{
+    if (strText.size() > static_cast<size_t>(INT_MAX)) {
+        return nullptr;
+    }
+    xmlParserCtxtPtr pContext = xmlCreateMemoryParserCtxt(strText.data(), static_cast<int>(strText.size()));
+    if (pContext == nullptr) {
+        return nullptr;
+    }
+    xmlCtxtUseOptions(pContext, parseOptions());
+    pContext->linenumbers = 0;
+    xmlParseDocument(pContext);
+    xmlDocPtr pDoc = pContext->myDoc;
+    pContext->myDoc = nullptr;
+    if (!pContext->wellFormed) {
+        xmlFreeDoc(pDoc);
+        pDoc = nullptr;
+    }
+    xmlFreeParserCtxt(pContext);
+    return pDoc;
+}
+
+}  // namespace

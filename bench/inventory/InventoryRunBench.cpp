@@ -1,13 +1,23 @@
 // Times whole runs of "ctrlpkg -i" in a package folder on the doubles: 128
-// controllers (64 listed by libstorelib, 64 by libstorelibit) and a
-// package.xml of 1000 devices. Prints wall time, the time beyond the
-// one-second pause and the peak memory of the run.
+// controllers (64 listed by libstorelib, 64 by libstorelibit), a package.xml
+// of a given number of devices and a doRPM.sh that does nothing, so that the
+// figures are the product's. Prints the time beyond the one-second pause and
+// the peak memory of the run.
+//
+// Beside the runs, interleaved with them, it measures a lower bound for a run:
+// the parses of package.xml and config.xml that a run makes (counted in the
+// debug log of a run), done by a plain program in a fresh process with the
+// two trees that the readers keep alive; plus a trivial process start and the
+// shell commands the run makes (read from the host journal of a run). It
+// prints the run's ratio to that bound.
 //
 // The host double stands in for the pause (it journals "sleep: 1" and returns
 // at once), so the measured time is the time beyond the pause; the wall time
 // of a real run adds the second back.
 //
-// Usage: inventory_run_bench [runs]   (default 20)
+// Usage: inventory_run_bench [runs] [devices]   (default 20 runs, 1000 devices)
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,19 +39,62 @@
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 const int kControllersPerLibrary = 64;
-const int kPackageDevices = 1000;
+// The parse options of the catalogue reader: dictionary, compact text nodes,
+// blank nodes dropped.
+const int kPlainParseOptions = XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NONET;
+// First words of the shell commands that the host double answers itself
+// (sim/host/README.md); they never reach a shell.
+const char* const kAnsweredCommands[] = {"lsmod", "modprobe", "/sbin/modprobe", "rmmod", "insmod",
+                                         "mknod", "/bin/mknod", "rpm"};
 
 struct Run {
     double ms = 0;
+    // User and system time of the process and of the commands it started.
+    double cpuMs = 0;
     long maxRssKiB = 0;
     int status = -1;
 };
 
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double msOf(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+}
+
+double cpuMsNow()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double fastest(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
 void writeFile(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string hex(unsigned int value, int width)
@@ -50,38 +104,13 @@ std::string hex(unsigned int value, int width)
     return text;
 }
 
-std::string packageXml(int devices);
-
-void layOut(const fs::path& pkg, const fs::path& host)
+int countOf(const std::string& text, const std::string& what)
 {
-    fs::create_directories(pkg / "enumerator");
-    fs::create_directories(host);
-    fs::create_symlink(CTRLPKG_EXE, pkg / "ctrlpkg");
-    fs::create_symlink(CTRLSCAN_LIB, pkg / "libCtrlScan.so");
-    const fs::path sim = STORELIBSIM_PACKAGE_DIR;
-    fs::create_symlink(sim / "libstorelib.so", pkg / "libstorelib.so");
-    fs::create_symlink(sim / "libstorelibir.so", pkg / "libstorelibir.so");
-    fs::create_symlink(sim / "libstorelibit.so", pkg / "enumerator/libstorelibit.so");
-    writeFile(pkg / "enumerator/libstorelib.so.4", "");
-    fs::copy_file(fs::path(CTRL_SOURCE_DIR) / "DerarirOVAzed/config.xml", pkg / "config.xml");
-    fs::copy_file(fs::path(CTRL_SOURCE_DIR) / "tests/fixtures/storelib/doRPM.sh", pkg / "doRPM.sh");
-    // The utilities script leaves its marker, so it runs once per run.
-    writeFile(host / "host.scenario", "doRPM.rpm_rc=1\n");
-
-    writeFile(pkg / "package.xml", packageXml(kPackageDevices));
-
-    std::string scenario = "storelib.controllers=0.." + std::to_string(kControllersPerLibrary - 1) + "\n" +
-                           "storelibit.controllers=0.." + std::to_string(kControllersPerLibrary - 1) + "\n";
-    // One answer for every controller keeps the double's own lookups small,
-    // so that the figures are the product's.
-    const std::string key = "ctrl.*.";
-    for (const char* line : {"vendor=0x1f3a", "device=0x00e2", "subvendor=0x1f3a", "subdevice=0x0c01",
-                             "product=SAS HBA 16-port", "firmware=16.00.01.00", "component.0.name=BIOS",
-                             "component.0.version=8.37.00.00", "component.1.name=APP",
-                             "component.1.version=16.00.01.00", "bus=0x82", "pcidevice=0", "function=0"}) {
-        scenario += key + line + "\n";
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
     }
-    writeFile(pkg / storelibsim::kScenarioFile, scenario);
+    return n;
 }
 
 std::string packageXml(int devices)
@@ -100,7 +129,76 @@ std::string packageXml(int devices)
     return xml + "  </SupportedDevices>\n</SoftwareComponent>\n";
 }
 
-// One run in a fresh copy of the journals, timed from fork to reaped exit.
+void layOut(const fs::path& pkg, const fs::path& host, int devices)
+{
+    fs::create_directories(pkg / "enumerator");
+    fs::create_directories(host);
+    fs::create_symlink(CTRLPKG_EXE, pkg / "ctrlpkg");
+    fs::create_symlink(CTRLSCAN_LIB, pkg / "libCtrlScan.so");
+    const fs::path sim = STORELIBSIM_PACKAGE_DIR;
+    fs::create_symlink(sim / "libstorelib.so", pkg / "libstorelib.so");
+    fs::create_symlink(sim / "libstorelibir.so", pkg / "libstorelibir.so");
+    fs::create_symlink(sim / "libstorelibit.so", pkg / "enumerator/libstorelibit.so");
+    writeFile(pkg / "enumerator/libstorelib.so.4", "");
+    fs::copy_file(fs::path(CTRL_SOURCE_DIR) / "DerarirOVAzed/config.xml", pkg / "config.xml");
+    // The utilities script does nothing and leaves no marker, so it runs at
+    // every library load, as the host journal shows.
+    writeFile(pkg / "doRPM.sh", "#!/bin/sh\nexit 0\n");
+    fs::permissions(pkg / "doRPM.sh", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+    writeFile(host / "host.scenario", "");
+
+    writeFile(pkg / "package.xml", packageXml(devices));
+
+    std::string scenario = "storelib.controllers=0.." + std::to_string(kControllersPerLibrary - 1) + "\n" +
+                           "storelibit.controllers=0.." + std::to_string(kControllersPerLibrary - 1) + "\n";
+    // One answer for every controller keeps the double's own lookups small,
+    // so that the figures are the product's.
+    const std::string key = "ctrl.*.";
+    for (const char* line : {"vendor=0x1f3a", "device=0x00e2", "subvendor=0x1f3a", "subdevice=0x0c01",
+                             "product=SAS HBA 16-port", "firmware=16.00.01.00", "component.0.name=BIOS",
+                             "component.0.version=8.37.00.00", "component.1.name=APP",
+                             "component.1.version=16.00.01.00", "bus=0x82", "pcidevice=0", "function=0"}) {
+        scenario += key + line + "\n";
+    }
+    writeFile(pkg / storelibsim::kScenarioFile, scenario);
+}
+
+// Starts a program in the folder with the host double preloaded, as the runs
+// and the commands they start see it; times it from fork to reaped exit.
+Run spawn(const fs::path& dir, const fs::path& host, const std::vector<std::string>& argv)
+{
+    Run run;
+    auto start = Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) {
+            _exit(127);
+        }
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        setenv("HOSTSIM_DIR", host.c_str(), 1);
+        setenv("LD_PRELOAD", HOSTSIM_LIB, 1);
+        std::vector<char*> args;
+        for (const std::string& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    run.ms = msSince(start);
+    run.cpuMs = msOf(usage.ru_utime) + msOf(usage.ru_stime);
+    run.maxRssKiB = usage.ru_maxrss;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// One run with fresh journals.
 Run runOnce(const fs::path& pkg, const fs::path& host, bool debug)
 {
     for (const fs::path& p : {pkg / storelibsim::kJournalFile, host / "host.journal", pkg / "rpm_rc",
@@ -108,76 +206,182 @@ Run runOnce(const fs::path& pkg, const fs::path& host, bool debug)
         std::error_code ec;
         fs::remove(p, ec);
     }
+    std::vector<std::string> argv = {"./ctrlpkg", "-i", "-o", "inventory.xml"};
+    if (debug) {
+        argv.push_back("-d");
+    }
+    return spawn(pkg, host, argv);
+}
+
+// The parses of a run as a plain program makes them, in this fresh process:
+// the first package.xml parse belongs to the engine's reader, which keeps its
+// tree to the end; the next two to the plug-in's reader, which keeps its own;
+// the rest to the engine's reader again, each freeing the tree it replaces.
+// Prints the milliseconds the parses took, wall and CPU.
+int parseLikeARun(const char* package, int packageParses, const char* config, int configParses)
+{
+    auto start = Clock::now();
+    const double cpuStart = cpuMsNow();
+    xmlDocPtr trees[2] = {nullptr, nullptr};
+    bool parsed = true;
+    for (int i = 0; i < packageParses; ++i) {
+        xmlDocPtr& tree = trees[(i == 1 || i == 2) ? 1 : 0];
+        xmlFreeDoc(tree);
+        tree = xmlReadFile(package, nullptr, kPlainParseOptions);
+        parsed = parsed && tree != nullptr;
+    }
+    for (int i = 0; i < configParses; ++i) {
+        xmlDocPtr tree = xmlReadFile(config, nullptr, kPlainParseOptions);
+        parsed = parsed && tree != nullptr;
+        xmlFreeDoc(tree);
+    }
+    const double ms = msSince(start);
+    const double cpuMs = cpuMsNow() - cpuStart;
+    std::printf("%.6f %.6f\n", ms, cpuMs);
+    std::fflush(stdout);
+    _exit(parsed ? 0 : 1);
+}
+
+// Runs parseLikeARun in a fresh process of this program; the milliseconds of
+// the parses alone, status 0 unless a parse failed.
+Run timeParses(const fs::path& pkg, int packageParses, int configParses)
+{
     Run run;
-    auto start = std::chrono::steady_clock::now();
+    int out[2];
+    if (pipe(out) != 0) {
+        return run;
+    }
     pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(pkg.c_str()) != 0) {
-            _exit(127);
-        }
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        setenv("HOSTSIM_DIR", host.c_str(), 1);
-        setenv("LD_PRELOAD", HOSTSIM_LIB, 1);
-        if (debug) {
-            execl("./ctrlpkg", "./ctrlpkg", "-i", "-o", "inventory.xml", "-d", static_cast<char*>(nullptr));
-        } else {
-            execl("./ctrlpkg", "./ctrlpkg", "-i", "-o", "inventory.xml", static_cast<char*>(nullptr));
-        }
+        close(out[0]);
+        dup2(out[1], 1);
+        const std::string package = (pkg / "package.xml").string();
+        const std::string config = (pkg / "config.xml").string();
+        const std::string np = std::to_string(packageParses);
+        const std::string nc = std::to_string(configParses);
+        execl("/proc/self/exe", "inventory_run_bench", "--parses", package.c_str(), np.c_str(), config.c_str(),
+              nc.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(out[1]);
+    std::string text;
+    char buf[64];
+    for (ssize_t n; (n = read(out[0], buf, sizeof(buf))) > 0;) {
+        text.append(buf, static_cast<size_t>(n));
+    }
+    close(out[0]);
     int status = 0;
     struct rusage usage {};
     wait4(pid, &status, 0, &usage);
-    auto end = std::chrono::steady_clock::now();
-    run.ms = std::chrono::duration<double, std::milli>(end - start).count();
     run.maxRssKiB = usage.ru_maxrss;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+        std::sscanf(text.c_str(), "%lf %lf", &run.ms, &run.cpuMs) == 2) {
+        run.status = 0;
+    }
     return run;
 }
 
-int countOf(const std::string& text, const std::string& what)
+bool answeredByTheDouble(const std::string& command)
 {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++n;
+    const std::string first = command.substr(0, command.find(' '));
+    for (const char* word : kAnsweredCommands) {
+        if (first == word) {
+            return true;
+        }
     }
-    return n;
+    return first == "grep" && command.find("modules.builtin") != std::string::npos;
 }
 
-std::string readFile(const fs::path& path)
+struct Commands {
+    std::vector<std::string> toShell;
+    std::vector<std::string> answered;
+};
+
+Commands commandsOf(const std::string& journal)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Commands commands;
+    const std::string tag = "system: ";
+    size_t at = 0;
+    while (at < journal.size()) {
+        size_t end = journal.find('\n', at);
+        if (end == std::string::npos) {
+            end = journal.size();
+        }
+        const std::string line = journal.substr(at, end - at);
+        if (line.compare(0, tag.size(), tag) == 0) {
+            const std::string command = line.substr(tag.size());
+            (answeredByTheDouble(command) ? commands.answered : commands.toShell).push_back(command);
+        }
+        at = end + 1;
+    }
+    return commands;
 }
 
-double report(const char* title, std::vector<Run> runs, const fs::path& pkg, const fs::path& host)
+std::string summary(const std::vector<std::string>& commands)
 {
-    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
-    long rss = 0;
+    std::string text;
+    for (size_t i = 0; i < commands.size();) {
+        size_t j = i;
+        while (j < commands.size() && commands[j] == commands[i]) {
+            ++j;
+        }
+        text += (text.empty() ? "" : ", ") + std::to_string(j - i) + " x \"" + commands[i] + "\"";
+        i = j;
+    }
+    return text.empty() ? "none" : text;
+}
+
+struct Series {
+    std::vector<double> ms;
+    std::vector<double> cpuMs;
+    long maxRssKiB = 0;
     bool ok = true;
-    for (const Run& r : runs) {
-        rss = std::max(rss, r.maxRssKiB);
-        ok = ok && r.status == 0;
+
+    void add(const Run& run)
+    {
+        ms.push_back(run.ms);
+        cpuMs.push_back(run.cpuMs);
+        maxRssKiB = std::max(maxRssKiB, run.maxRssKiB);
+        ok = ok && run.status == 0;
     }
-    const double median = runs[runs.size() / 2].ms;
+    // Runs in step with another series, added up run by run.
+    void add(const Series& other)
+    {
+        for (size_t i = 0; i < other.ms.size(); ++i) {
+            if (i < ms.size()) {
+                ms[i] += other.ms[i];
+                cpuMs[i] += other.cpuMs[i];
+            } else {
+                ms.push_back(other.ms[i]);
+                cpuMs.push_back(other.cpuMs[i]);
+            }
+        }
+        ok = ok && other.ok;
+    }
+};
+
+void printRun(const char* title, const Series& s, const fs::path& pkg, const fs::path& host)
+{
     const std::string doc = readFile(pkg / "inventory.xml");
     const bool paused = readFile(host / "host.journal").find("sleep: 1\n") != std::string::npos;
-    std::printf("%s (%zu runs, exit status %s, %d records, pause %s):\n", title, runs.size(),
-                ok ? "0" : "NOT 0", countOf(doc, "<Device "), paused ? "stood in" : "NOT SEEN");
-    std::printf("  time beyond the one-second pause: median %.1f ms, min %.1f ms, max %.1f ms\n", median,
-                runs.front().ms, runs.back().ms);
-    std::printf("  wall time with the pause:         median %.1f ms\n", 1000.0 + median);
-    std::printf("  peak memory (max RSS):            %.1f MiB\n", static_cast<double>(rss) / 1024.0);
-    // The fastest run is the least disturbed by other load on the machine.
-    return runs.front().ms;
+    std::printf("%s (%zu runs, exit status %s, %d records, pause %s):\n", title, s.ms.size(), s.ok ? "0" : "NOT 0",
+                countOf(doc, "<Device "), paused ? "stood in" : "NOT SEEN");
+    std::printf("  time beyond the one-second pause: median %.1f ms, min %.1f ms, max %.1f ms\n", median(s.ms),
+                fastest(s.ms), *std::max_element(s.ms.begin(), s.ms.end()));
+    std::printf("  CPU time (user + system):         median %.1f ms, min %.1f ms\n", median(s.cpuMs),
+                fastest(s.cpuMs));
+    std::printf("  peak memory (max RSS):            %.1f MiB\n", static_cast<double>(s.maxRssKiB) / 1024.0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 6 && std::strcmp(argv[1], "--parses") == 0) {
+        return parseLikeARun(argv[2], std::atoi(argv[3]), argv[4], std::atoi(argv[5]));
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    const int devices = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
     char templ[] = "/tmp/inventory-bench.XXXXXX";
     if (mkdtemp(templ) == nullptr) {
         std::perror("mkdtemp");
@@ -186,30 +390,79 @@ int main(int argc, char** argv)
     const fs::path work = templ;
     const fs::path pkg = work / "package";
     const fs::path host = work / "host";
-    layOut(pkg, host);
+    // The commands of the lower bound journal to a folder of their own.
+    const fs::path spareHost = work / "spare-host";
+    layOut(pkg, host, devices);
+    fs::create_directories(spareHost);
+    writeFile(spareHost / "host.scenario", "");
 
-    std::printf("ctrlpkg -i: %d controllers (%d per library), package.xml of %d devices\n",
-                2 * kControllersPerLibrary, kControllersPerLibrary, kPackageDevices);
-    auto measure = [&](const char* title, bool debug) {
-        runOnce(pkg, host, debug);
-        std::vector<Run> measured;
-        for (int i = 0; i < runs; ++i) {
-            measured.push_back(runOnce(pkg, host, debug));
+    std::printf("ctrlpkg -i: %d controllers (%d per library), package.xml of %d devices (%.0f KiB), "
+                "doRPM.sh that does nothing\n",
+                2 * kControllersPerLibrary, kControllersPerLibrary, devices,
+                static_cast<double>(fs::file_size(pkg / "package.xml")) / 1024.0);
+
+    // One run with the debug log tells the parses; its host journal tells the
+    // shell commands.
+    runOnce(pkg, host, true);
+    const std::string log = readFile(pkg / "debug_inv.log");
+    const int contextQueries = countOf(log, "GetSupportedDevices() Found Some Context Nodes");
+    const int configParses = countOf(log, "/config.xml exist") + contextQueries;
+    // Every query of an inventory run parses its file again and then evaluates
+    // one expression; each default construction parses package.xml.
+    const int packageParses = countOf(log, "CSoftwareComponentInfo() Entering Constructor Method") +
+                              countOf(log, "GetNodeSet() Entering") - contextQueries;
+    const Commands commands = commandsOf(readFile(host / "host.journal"));
+    std::printf("parses per run (debug log): %d of package.xml, %d of config.xml\n", packageParses, configParses);
+    std::printf("shell commands per run (host journal): to the shell %s; answered by the host double %s\n",
+                summary(commands.toShell).c_str(), summary(commands.answered).c_str());
+
+    Series plain;
+    Series debug;
+    Series start;
+    Series shell;
+    Series parses;
+    runOnce(pkg, host, false);
+    for (int i = 0; i < runs; ++i) {
+        plain.add(runOnce(pkg, host, false));
+        debug.add(runOnce(pkg, host, true));
+        start.add(spawn(pkg, spareHost, {"/bin/true"}));
+        Run commandsRun;
+        commandsRun.status = 0;
+        for (const std::string& command : commands.toShell) {
+            Run r = spawn(pkg, spareHost, {"/bin/sh", "-c", command});
+            commandsRun.ms += r.ms;
+            commandsRun.cpuMs += r.cpuMs;
+            commandsRun.status = r.status == 0 ? commandsRun.status : r.status;
         }
-        return report(title, measured, pkg, host);
-    };
-    const double full = measure("the run", false);
-    measure("the run with the debug log (-d)", true);
+        shell.add(commandsRun);
+        parses.add(timeParses(pkg, packageParses, configParses));
+    }
+    runOnce(pkg, host, false);
+    printRun("the run", plain, pkg, host);
+    runOnce(pkg, host, true);
+    printRun("the run with the debug log (-d)", debug, pkg, host);
 
-    // Where the time goes: the same run without the utilities script of the
-    // test fixture, then also with a package.xml of one device.
-    fs::rename(pkg / "doRPM.sh", work / "doRPM.sh");
-    const double noScript = measure("without doRPM.sh", false);
-    writeFile(pkg / "package.xml", packageXml(1));
-    const double small = measure("without doRPM.sh, package.xml of 1 device", false);
-    std::printf("share of the fastest run beyond the pause: doRPM.sh fixture %.1f ms, "
-                "package.xml of %d devices %.1f ms, the rest %.1f ms\n",
-                full - noScript, kPackageDevices, noScript - small, small);
+    Series bound;
+    bound.add(start);
+    bound.add(shell);
+    bound.add(parses);
+    std::printf("lower bound (medians of %d, measured between the runs)%s:           wall      CPU\n", runs,
+                bound.ok ? "" : " NOT MEASURED");
+    auto line = [](const std::string& what, const Series& s) {
+        std::printf("  %-62s %6.1f ms %6.1f ms\n", what.c_str(), median(s.ms), median(s.cpuMs));
+    };
+    line("a trivial process start (/bin/true, host double preloaded)", start);
+    line("the shell commands to the shell (/bin/sh -c each)", shell);
+    line(std::to_string(packageParses) + " + " + std::to_string(configParses) +
+             " plain libxml2 parses in a fresh process, two trees kept",
+         parses);
+    line("sum", bound);
+    std::printf("  peak memory of the plain parses' process (max RSS): %.1f MiB\n",
+                static_cast<double>(parses.maxRssKiB) / 1024.0);
+    std::printf("ratio of the run to the lower bound: %.2f wall, %.2f CPU (medians)\n",
+                median(plain.ms) / median(bound.ms), median(plain.cpuMs) / median(bound.cpuMs));
+    std::printf("the run beyond the lower bound: %.1f ms wall, %.1f ms CPU (medians)\n",
+                median(plain.ms) - median(bound.ms), median(plain.cpuMs) - median(bound.cpuMs));
 
     fs::remove_all(work);
     return 0;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+#include <sstream>
+#include <vector>
 
 #include "CatalogueTestSupport.h"
 #include "SoftwareComponentInfo.h"
@@ -17,8 +20,9 @@ std::string repeat(const std::string& piece, int times)
     return out;
 }
 
-// Every query of the reader, none of which may find anything.
-void expectNothingFound(CSoftwareComponentInfo& reader)
+// The queries of the reader in three groups, none of which may find anything.
+// Most of them parse the file again.
+void expectNoComponent(CSoftwareComponentInfo& reader)
 {
     EXPECT_EQ(reader.GetComponentVersion(), "");
     EXPECT_EQ(reader.GetComponentType(), "");
@@ -26,66 +30,157 @@ void expectNothingFound(CSoftwareComponentInfo& reader)
     EXPECT_EQ(reader.GetPackageID(), "");
     EXPECT_EQ(reader.GetComponentTypeDisplayString(), "");
     EXPECT_EQ(reader.GetValue("//SoftwareComponent/SupportedDevices/Device/PayloadConfiguration/Image", "filename"), "");
+}
+
+void expectNoDevices(CSoftwareComponentInfo& reader)
+{
     EXPECT_TRUE(reader.GetSupportedDevices().empty());
     EXPECT_TRUE(reader.GetAllSupportedDevices().empty());
     EXPECT_TRUE(reader.getCompIDMarkNameInfo().empty());
     EXPECT_EQ(reader.GetComponentDisplayString(), "");
     EXPECT_EQ(reader.GetMinComponentID(), "");
     EXPECT_FALSE(reader.getPresenceOfRollbackInfo());
+}
+
+void expectNoDependenciesOrContexts(CSoftwareComponentInfo& reader)
+{
     EXPECT_TRUE(reader.getDependencyInfo().empty());
     EXPECT_FALSE(reader.GetSupportedContextTypes());
     EXPECT_TRUE(reader.m_mapContextList.empty());
 }
 
-TEST(ReaderRobustness, HostileFilesGiveEmptyAnswers)
+struct SQueryGroup {
+    const char* name;
+    void (*expectNothing)(CSoftwareComponentInfo&);
+};
+
+const SQueryGroup kQueryGroups[] = {
+    {"component", expectNoComponent},
+    {"devices", expectNoDevices},
+    {"dependencies_and_contexts", expectNoDependenciesOrContexts},
+};
+
+// The hostile files, each built only by the test that reads it.
+struct SHostileCase {
+    const char* name;
+    std::string (*text)();
+    // libxml2 refuses the text node when it reads a file, not from memory.
+    bool parsesFromMemory;
+};
+
+const std::string kDevice =
+    "<Device componentID=\"1\"><PCIInfo deviceID=\"1\"/><Dependency/><RollbackInformation/></Device>";
+
+const SHostileCase kHostileCases[] = {
+    {"empty", [] { return std::string(); }, false},
+    {"blank", [] { return std::string("  \n\t\n"); }, false},
+    {"not_XML", [] { return std::string("vendorVersion=1\nComponentType=FRMW\n"); }, false},
+    {"binary", [] { return std::string("\x00\x01\xff\xfe<\x00S", 7); }, false},
+    {"malformed", [] { return "<SoftwareComponent vendorVersion=\"1\"><SupportedDevices>" + kDevice; }, false},
+    {"two_roots", [] { return std::string("<SoftwareComponent/><SoftwareComponent vendorVersion=\"1\"/>"); }, false},
+    {"undeclared_entity", [] { return std::string("<SoftwareComponent vendorVersion=\"&v;\"/>"); }, false},
+    {"deeply_nested",
+     [] {
+         return "<SoftwareComponent vendorVersion=\"1\"><SupportedDevices>" + kDevice + repeat("<a>", 50000) +
+                repeat("</a>", 50000) + "</SupportedDevices></SoftwareComponent>";
+     },
+     false},
+    {"huge_text_node",
+     [] {
+         return "<SoftwareComponent vendorVersion=\"1\"><ComponentType value=\"FRMW\"><Display>" +
+                std::string(12000000, 'x') + "</Display></ComponentType><SupportedDevices>" + kDevice +
+                "</SupportedDevices></SoftwareComponent>";
+     },
+     true},
+    {"huge_attribute",
+     [] {
+         return "<SoftwareComponent vendorVersion=\"" + std::string(12000000, 'v') + "\"><SupportedDevices>" + kDevice +
+                "</SupportedDevices></SoftwareComponent>";
+     },
+     false},
+};
+
+// Each reader over one hostile case, and each group of queries of a reader
+// over a file, is a test of its own, so that the large cases run side by side.
+enum class EReader { package, config, text };
+
+struct SHostileTest {
+    size_t nCase;
+    EReader reader;
+    // A query group for the file readers; the text reader has its own checks.
+    size_t nGroup;
+};
+
+std::string nameOf(const SHostileTest& t)
 {
-    const std::string device =
-        "<Device componentID=\"1\"><PCIInfo deviceID=\"1\"/><Dependency/><RollbackInformation/></Device>";
-    struct Case {
-        const char* name;
-        std::string text;
-        bool parsesFromMemory = false;
-    } const cases[] = {
-        {"empty", ""},
-        {"blank", "  \n\t\n"},
-        {"not XML", "vendorVersion=1\nComponentType=FRMW\n"},
-        {"binary", std::string("\x00\x01\xff\xfe<\x00S", 7)},
-        {"malformed", "<SoftwareComponent vendorVersion=\"1\"><SupportedDevices>" + device},
-        {"two roots", "<SoftwareComponent/><SoftwareComponent vendorVersion=\"1\"/>"},
-        {"undeclared entity", "<SoftwareComponent vendorVersion=\"&v;\"/>"},
-        {"deeply nested",
-         "<SoftwareComponent vendorVersion=\"1\"><SupportedDevices>" + device + repeat("<a>", 50000) +
-             repeat("</a>", 50000) + "</SupportedDevices></SoftwareComponent>"},
-        {"huge text node",
-         "<SoftwareComponent vendorVersion=\"1\"><ComponentType value=\"FRMW\"><Display>" +
-             std::string(12000000, 'x') + "</Display></ComponentType><SupportedDevices>" + device +
-             "</SupportedDevices></SoftwareComponent>",
-         // libxml2 refuses the text node when it reads a file, not from memory.
-         true},
-        {"huge attribute",
-         "<SoftwareComponent vendorVersion=\"" + std::string(12000000, 'v') + "\"><SupportedDevices>" + device +
-             "</SupportedDevices></SoftwareComponent>"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CatalogueDir dir;
-        dir.write("package.xml", c.text);
-        dir.write("config.xml", c.text);
+    static const char* const kReaders[] = {"package", "config", "text"};
+    std::string name = std::string(kHostileCases[t.nCase].name) + "_" + kReaders[static_cast<int>(t.reader)];
+    return t.reader == EReader::text ? name : name + "_" + kQueryGroups[t.nGroup].name;
+}
+
+void PrintTo(const SHostileTest& t, std::ostream* os)
+{
+    *os << nameOf(t);
+}
+
+class HostileFiles : public ::testing::TestWithParam<SHostileTest> {};
+
+TEST_P(HostileFiles, GiveEmptyAnswers)
+{
+    const SHostileCase& c = kHostileCases[GetParam().nCase];
+    const std::string text = c.text();
+    CatalogueDir dir;
+    dir.write("package.xml", text);
+    dir.write("config.xml", text);
+    switch (GetParam().reader) {
+    case EReader::package: {
         CSoftwareComponentInfo package;
-        expectNothingFound(package);
+        kQueryGroups[GetParam().nGroup].expectNothing(package);
+        break;
+    }
+    case EReader::config: {
         CSoftwareComponentInfo config("config.xml");
-        expectNothingFound(config);
-        if (c.parsesFromMemory) {
-            continue;
-        }
-        CSoftwareComponentInfo text(c.text);
-        EXPECT_EQ(text.GetValue("//SoftwareComponent", "vendorVersion"), "");
-        std::stringstream in(c.text);
+        kQueryGroups[GetParam().nGroup].expectNothing(config);
+        break;
+    }
+    case EReader::text: {
+        // The file readers come first, so the text parses with blank nodes off.
+        CSoftwareComponentInfo package;
+        CSoftwareComponentInfo config("config.xml");
+        CSoftwareComponentInfo fromText(text);
+        EXPECT_EQ(fromText.GetValue("//SoftwareComponent", "vendorVersion"), "");
+        std::stringstream in(text);
         std::stringstream out;
-        EXPECT_FALSE(text.GetInvFromQMB("1", out, in));
+        EXPECT_FALSE(fromText.GetInvFromQMB("1", out, in));
         EXPECT_EQ(out.str(), "");
+        break;
+    }
     }
 }
+
+// Every case for each reader, but no text reader where the text parses.
+std::vector<SHostileTest> hostileTests()
+{
+    std::vector<SHostileTest> tests;
+    for (size_t i = 0; i < sizeof(kHostileCases) / sizeof(kHostileCases[0]); ++i) {
+        for (EReader reader : {EReader::package, EReader::config}) {
+            for (size_t g = 0; g < sizeof(kQueryGroups) / sizeof(kQueryGroups[0]); ++g) {
+                tests.push_back({i, reader, g});
+            }
+        }
+        if (!kHostileCases[i].parsesFromMemory) {
+            tests.push_back({i, EReader::text, 0});
+        }
+    }
+    return tests;
+}
+
+std::string hostileTestName(const ::testing::TestParamInfo<SHostileTest>& info)
+{
+    return nameOf(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReaderRobustness, HostileFiles, ::testing::ValuesIn(hostileTests()), hostileTestName);
 
 TEST(ReaderRobustness, LargeCatalogueIsReadWhole)
 {
