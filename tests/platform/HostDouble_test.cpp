@@ -1,6 +1,7 @@
 // The host double itself: the commands that would change the host are never
 // run, with or without a scenario; every other command runs. The mpt control
 // devices are played from the scenario and the real ones never open.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -253,6 +255,41 @@ TEST(HostDouble, IoctlOnOtherDescriptorsPassesThrough)
     close(pipeFds[0]);
     close(pipeFds[1]);
     EXPECT_EQ(host.journal("mpt: "), (Lines{"open /dev/mpt3ctl rdwr ok", "close /dev/mpt3ctl"}));
+}
+
+// Asked to, the double keeps a package plug-in (libCtrl*.so) mapped when it is
+// unloaded, for leak reports that name its frames; any other module, and any
+// module when not asked, is unloaded.
+TEST(HostDouble, KeepsOnlyPackagePluginsLoadedWhenAsked)
+{
+    struct Case {
+        const char* pszName;
+        const char* pszKeep;  // HOSTSIM_KEEP_MODULES, or null
+        bool bStaysLoaded;
+    };
+    const Case cases[] = {
+        {"libCtrlProbe.so", "1", true},
+        {"libCtrlProbe.so", nullptr, false},
+        {"libCtrlProbe.so", "0", false},
+        {"libstorelib.so", "1", false},
+        {"libCtrlProbe.so.1", "1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pszName) + " keep=" + (c.pszKeep != nullptr ? c.pszKeep : "unset"));
+        inFreshProcess([&] {
+            TempDir dir;
+            const std::string strModule = dir.file(c.pszName);
+            std::filesystem::copy_file(FIXTURE_MODULE, strModule);
+            if (c.pszKeep != nullptr) {
+                setenv("HOSTSIM_KEEP_MODULES", c.pszKeep, 1);
+            }
+            void* hModule = dlopen(strModule.c_str(), RTLD_NOW);
+            ASSERT_NE(hModule, nullptr) << dlerror();
+            EXPECT_EQ(dlclose(hModule), 0);
+            void* hStill = dlopen(strModule.c_str(), RTLD_NOW | RTLD_NOLOAD);
+            EXPECT_EQ(hStill != nullptr, c.bStaysLoaded);
+        });
+    }
 }
 
 }  // namespace
