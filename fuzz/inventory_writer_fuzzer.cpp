@@ -10,7 +10,6 @@
 
 #include "FuzzSupport.h"
 #include "InventoryXMLWriter.h"
-#include "RecordInput.h"
 #include "ResultDocumentCheck.h"
 
 namespace {
@@ -55,21 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     fuzz::CHostShield shield;
-    const auto records = fuzz::RecordsFromInput(data, size);
-    const std::vector<CDeviceInfo*> list = fuzz::RecordList(records);
-    // The writer truncates an existing file; a new one is cheaper to close.
-    fuzz::RemoveFile(kDocumentFile);
-    {
-        CInventoryXMLWriter writer;
-        FUZZ_CHECK(writer.GetXML(list, kDocumentFile));
-    }
-    const std::string document = fuzz::ReadFile(kDocumentFile);
-    xmlDocPtr doc = fuzz::ParseResultDocument(document);
-    FUZZ_CHECK(doc != nullptr);
-    xmlNodePtr root = xmlDocGetRootElement(doc);
-    FUZZ_CHECK(root != nullptr);
-    fuzz::CheckElement(root, "NXBInventory", {{"lang", "en"}});
-    checkRecordElements(fuzz::ChildElements(root), list);
-    xmlFreeDoc(doc);
+    CInventoryXMLWriter writer;
+    fuzz::CheckWrittenDocument(writer, data, size, kDocumentFile, "NXBInventory", checkRecordElements);
     return 0;
 }

@@ -34,12 +34,18 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "StoreLibSim.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::countOf;
+using bench::hex;
+using bench::msSince;
+using bench::readFile;
+using bench::writeFile;
 
 const int kControllersPerLibrary = 64;
 // The parse options of the catalogue reader: dictionary, compact text nodes,
@@ -57,11 +63,6 @@ struct Run {
     long maxRssKiB = 0;
     int status = -1;
 };
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 double msOf(const timeval& t)
 {
@@ -84,33 +85,6 @@ double median(std::vector<double> values)
 double fastest(const std::vector<double>& values)
 {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
-}
-
-void writeFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string hex(unsigned int value, int width)
-{
-    char text[16];
-    std::snprintf(text, sizeof(text), "%0*x", width, value);
-    return text;
-}
-
-int countOf(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++n;
-    }
-    return n;
 }
 
 std::string packageXml(int devices)
@@ -141,11 +115,9 @@ void layOut(const fs::path& pkg, const fs::path& host, int devices)
     fs::create_symlink(sim / "libstorelibit.so", pkg / "enumerator/libstorelibit.so");
     writeFile(pkg / "enumerator/libstorelib.so.4", "");
     fs::copy_file(fs::path(CTRL_SOURCE_DIR) / "DerarirOVAzed/config.xml", pkg / "config.xml");
-    // The utilities script does nothing and leaves no marker, so it runs at
-    // every library load, as the host journal shows.
-    writeFile(pkg / "doRPM.sh", "#!/bin/sh\nexit 0\n");
-    fs::permissions(pkg / "doRPM.sh", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                          fs::perms::others_read | fs::perms::others_exec);
+    // It leaves no marker, so it runs at every library load, as the host
+    // journal shows.
+    bench::writeIdleUtilitiesScript(pkg);
     writeFile(host / "host.scenario", "");
 
     writeFile(pkg / "package.xml", packageXml(devices));

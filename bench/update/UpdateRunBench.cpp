@@ -30,12 +30,18 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "StoreLibSim.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::countOf;
+using bench::hex;
+using bench::msSince;
+using bench::readFile;
+using bench::writeFile;
 
 const int kControllers = 64;
 const int kAdapters = 32;
@@ -63,31 +69,6 @@ Figure figureOf(std::vector<double> ms)
     return {ms[ms.size() / 2], ms.front()};
 }
 
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void writeFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-int countOf(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++n;
-    }
-    return n;
-}
-
 // Lines of a journal that hold every one of the texts.
 int linesWith(const std::string& journal, std::initializer_list<std::string> texts)
 {
@@ -98,13 +79,6 @@ int linesWith(const std::string& journal, std::initializer_list<std::string> tex
                          [&](const std::string& t) { return line.find(t) != std::string::npos; });
     }
     return n;
-}
-
-std::string hex(unsigned int value, int width)
-{
-    char text[16];
-    std::snprintf(text, sizeof(text), "%0*x", width, value);
-    return text;
 }
 
 unsigned int busOf(int controller)
@@ -197,11 +171,7 @@ void layOut(const fs::path& pkg, const fs::path& host)
     fs::create_symlink(sim / "libstorelibir.so", pkg / "libstorelibir.so");
     writeFile(pkg / "enumerator/libstorelib.so.4", "");
     fs::copy_file(fs::path(CTRL_SOURCE_DIR) / "DerarirOVAzed/config.xml", pkg / "config.xml");
-    // A script that does nothing: what is left of its runs is the product's
-    // cost of starting it through the shell.
-    writeFile(pkg / "doRPM.sh", "#!/bin/sh\nexit 0\n");
-    fs::permissions(pkg / "doRPM.sh", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                          fs::perms::others_read | fs::perms::others_exec);
+    bench::writeIdleUtilitiesScript(pkg);
     writeFile(pkg / "package.xml", packageXml());
     writeFile(host / "host.scenario", hostScenario());
 }

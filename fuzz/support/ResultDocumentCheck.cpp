@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "FuzzSupport.h"
+#include "RecordInput.h"
 
 namespace {
 
@@ -229,6 +230,23 @@ void CheckStatusElement(xmlNodePtr node, bool result, const CDeviceInfo& record)
         FUZZ_CHECK(child->type == XML_TEXT_NODE);
     }
     FUZZ_CHECK(contentOf(messages[0]) == ExpectedText(record.getErrorMsg()));
+}
+
+void CheckWrittenDocument(IDeviceXMLWriter& writer, const uint8_t* data, std::size_t size, const char* file,
+                          const char* root, RecordElementsCheck check)
+{
+    const auto records = RecordsFromInput(data, size);
+    const std::vector<CDeviceInfo*> list = RecordList(records);
+    // The writer truncates an existing file; a new one is cheaper to close.
+    RemoveFile(file);
+    FUZZ_CHECK(writer.GetXML(list, file));
+    xmlDocPtr doc = ParseResultDocument(ReadFile(file));
+    FUZZ_CHECK(doc != nullptr);
+    xmlNodePtr rootNode = xmlDocGetRootElement(doc);
+    FUZZ_CHECK(rootNode != nullptr);
+    CheckElement(rootNode, root, {{"lang", "en"}});
+    check(ChildElements(rootNode), list);
+    xmlFreeDoc(doc);
 }
 
 }  // namespace fuzz

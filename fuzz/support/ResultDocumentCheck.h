@@ -5,11 +5,14 @@
 
 #include <libxml/tree.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "DeviceInfo.h"
+#include "IDeviceXMLWriter.h"
 
 namespace fuzz {
 
@@ -36,6 +39,14 @@ Attributes DeviceAttributes(const CDeviceInfo& record);
 Attributes ApplicationAttributes(const CDeviceInfo& record);
 // A status element with its one message, as written for the record.
 void CheckStatusElement(xmlNodePtr node, bool result, const CDeviceInfo& record);
+
+// Checks the elements below the root against the records they were written from.
+using RecordElementsCheck = void (*)(const std::vector<xmlNodePtr>& elements,
+                                     const std::vector<CDeviceInfo*>& records);
+// One input through a writer: the records it makes are written to the file,
+// which must parse with the named root (lang "en") and pass the check.
+void CheckWrittenDocument(IDeviceXMLWriter& writer, const uint8_t* data, std::size_t size, const char* file,
+                          const char* root, RecordElementsCheck check);
 
 }  // namespace fuzz
 
