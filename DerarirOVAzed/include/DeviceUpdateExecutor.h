@@ -23,6 +23,7 @@ public:
     bool OutputResult(std::vector<CDeviceInfo*> vDeviceInfo) override;
     bool ExecuteAction(std::vector<CDeviceInfo*>& vDeviceInfo) override;
 
+    // 1 when the module's entry ran; 0 when it did not load or lacks the entry.
     int ExecuteModule(std::vector<CDeviceInfo*>& vDeviceInfo, std::string strModuleName,
                       std::string strEntryName);
     bool ExecutionPassed(std::vector<CDeviceInfo*> vDeviceInfo);
@@ -31,7 +32,8 @@ private:
     CDeviceUpdateExecutor(const CDeviceUpdateExecutor&) = delete;
     CDeviceUpdateExecutor& operator=(const CDeviceUpdateExecutor&) = delete;
 
-    // Update status 1 and the failure message on every record.
+    // Update status 1 and the failure message on every record: for a context
+    // that cannot run before any update module of the stage has run.
     static void MarkNotUpdated(std::vector<CDeviceInfo*>& vDeviceInfo);
 
     // Kept for the record layout; no operation uses them.

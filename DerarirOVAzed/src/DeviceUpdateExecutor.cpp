@@ -60,50 +60,50 @@ bool CDeviceUpdateExecutor::ExecuteAction(std::vector<CDeviceInfo*>& vDeviceInfo
         // were made with, so the run's result is 0.
         return true;
     }
+    bool bModuleRan = false;
     for (ContextMap::iterator it = m_mapContextList.begin(); it != m_mapContextList.end(); ++it) {
-        ExecuteModule(vDeviceInfo, it->second.m_strUpdateModule, it->second.m_strUpdateInterface);
+        if (ExecuteModule(vDeviceInfo, it->second.m_strUpdateModule, it->second.m_strUpdateInterface) != 0) {
+            bModuleRan = true;
+        } else if (!bModuleRan) {
+            // Nothing updated yet: not a success. Later, records keep what the last module left.
+            MarkNotUpdated(vDeviceInfo);
+        }
         // Stop after the first context that leaves no record with a non-zero
         // update status; an empty list stops after the first context.
         if (!ExecutionPassed(vDeviceInfo)) {
             return false;
         }
     }
-    // The last context still left a failed record.
-    return true;
+    return true;  // the last context still left a failed record
 }
 
-// Caller side of the update entry: a bare module name goes through the
-// loader's search, a name with a folder is tested for existence first. The
-// entry writes each record's update status and message, in list order.
-//
-// The handle of an earlier context is overwritten, not unloaded: modules of
-// earlier contexts stay loaded until the process ends.
+// 1 when the entry ran. An earlier context's handle is overwritten: that module stays loaded.
 int CDeviceUpdateExecutor::ExecuteModule(std::vector<CDeviceInfo*>& vDeviceInfo,
                                          std::string strModuleName, std::string strEntryName)
 {
     CLogger::GetInstance()->log(__FILE__, __LINE__, "Entering CStageUpdate::Update()");
 
+    // A bare name goes through the loader's search; one with a folder is
+    // tested for existence first.
     m_hModule = CPlatformLayer::Load_Library(strModuleName);
     if (m_hModule == nullptr) {
-        // Nothing was updated: every record says so, and the next context runs.
-        MarkNotUpdated(vDeviceInfo);
         std::ostringstream ossLog;
         ossLog << "Failed to load library " << strModuleName;
         CLogger::GetInstance()->log(__FILE__, __LINE__, ossLog);
         return 0;
     }
 
-    // Looked up by its plain, undecorated name.
+    // Looked up by its plain, undecorated name; on failure the module stays
+    // loaded until the destructor.
     UpdateEntryPoint pfnUpdate = reinterpret_cast<UpdateEntryPoint>(
         CPlatformLayer::GetProcAddress(m_hModule, strEntryName));
     if (pfnUpdate == nullptr) {
-        MarkNotUpdated(vDeviceInfo);  // the module stays loaded until the destructor
         CLogger::GetInstance()->log(__FILE__, __LINE__, "Failed to locate UpdateInterface() function");
         return 0;
     }
 
     pfnUpdate(vDeviceInfo);
-    return 0;
+    return 1;
 }
 
 // The update document, written after a run with -u. It goes to the -o file,

@@ -1,6 +1,7 @@
-// An update context whose module does not load or lacks its entry updated
-// nothing: every record fails, so the next context runs, and a run that
-// updated nothing ends with status 1.
+// An update context whose module does not load or lacks its entry: before any
+// update module has run it updated nothing, so every record fails, the next
+// context runs, and a run that updated nothing ends with status 1. After a
+// module has run, the records keep what that module left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,6 +76,59 @@ TEST(UpdateModules, AModuleThatCannotRunFailsEveryRecordAndTheNextContextRuns)
         EXPECT_TRUE(engine != log.end());
         EXPECT_LT(engine, plugin);
         EXPECT_EQ(plugin != log.end(), c.updated);
+    }
+}
+
+// The first context flashes one controller and fails the other; the second
+// cannot run. The flashed controller stays reported as flashed, the other as
+// failed, and the probe of a third context sees the first module's outcome.
+TEST(UpdateModules, AModuleThatCannotRunAfterAnotherRanKeepsItsOutcome)
+{
+    const std::vector<std::pair<const char*, std::pair<std::string, std::string>>> cases = {
+        {"the second module is missing", {"./libCtrlFlashMissing.so", "UpdateDevice"}},
+        {"the second module lacks its entry", {kFlash, "UpdateDevices"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        UpdatePackage pkg;
+        pkg.updateContexts({{kFlash, "UpdateDevice"}, c.second, {kProbe, "UpdateDevice"}});
+        pkg.twoControllers();
+        pkg.catalogue({kPort8Image, kPort16Image});
+        pkg.image("HBA8P.rom");
+        pkg.image("HBA16P.rom");
+        // kPort8 is flashed through libstorelibir: 0x8109 gives update status 2.
+        pkg.scenario("status.storelibir.1.3", "0x8109");
+
+        RunResult result = pkg.run({"-u", "-o", "update.xml", "-d"});
+        EXPECT_EQ(result.nExitStatus, 1);
+        std::vector<std::string> records;
+        std::vector<std::string> parsed;
+        std::vector<std::string> probe;
+        for (const std::string& name : pkg.enumeratorOrder()) {
+            const bool it = name == "libstorelibit.so";
+            records.push_back(updateRecord(it ? kPort16 : kPort8, 0, it));
+            parsed.push_back(parsedStatus(it));
+            probe.push_back(it ? "0x05000000 update=0 msg=The operation was successful."
+                               : "0x01000000 update=2 msg=The operation Failed");
+        }
+        const std::string doc = pkg.read("update.xml");
+        EXPECT_EQ(doc, updateDocument(records));
+        std::vector<std::string> statuses;
+        EXPECT_TRUE(parsedUpdate(doc, &statuses));
+        EXPECT_EQ(statuses, parsed);
+        EXPECT_EQ(pkg.probed(), probe);
+        EXPECT_EQ(pkg.flashes({"ctrlId"}).size(), 2u);
+
+        // The engine's line follows the plug-in's run.
+        const std::vector<std::string> log = pkg.log();
+        const std::string engineLine = c.second.second == "UpdateDevice"
+                                           ? "DeviceUpdateExecutor.cpp: Failed to load library ./libCtrlFlashMissing.so"
+                                           : "DeviceUpdateExecutor.cpp: Failed to locate UpdateInterface() function";
+        const auto engine = std::find(log.begin(), log.end(), engineLine);
+        const auto plugin = std::find(log.begin(), log.end(), "CtrlFlash.cpp: CTRLFLASH_API : UpdateDevice End");
+        EXPECT_TRUE(plugin != log.end());
+        EXPECT_GT(engine, plugin);
+        EXPECT_TRUE(engine != log.end());
     }
 }
 
