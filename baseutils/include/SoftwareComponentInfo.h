@@ -42,6 +42,8 @@ public:
     const char* GetAttributeValue(xmlNodePtr pNode, const char* pszName);
     // Answers from the current document without parsing again.
     std::string GetValue(std::string strXpath, std::string strAttribute);
+    // Nodes the expression selects in the current document; 0 without one.
+    int GetNodeCount(const std::string& strXpath);
 
     std::string GetPackageID();
     std::string GetComponentTypeDisplayString();

@@ -832,6 +832,21 @@ void CSoftwareComponentInfo::ParseFileAgain()
     SetDocument(parseFile(m_strXmlFilePath));
 }
 
+// Not logged: it checks what another query is about to take.
+int CSoftwareComponentInfo::GetNodeCount(const std::string& strXpath)
+{
+    if (m_pXmlDoc == nullptr) {
+        return 0;
+    }
+    xmlXPathContextPtr pContext = xmlXPathNewContext(m_pXmlDoc);
+    if (pContext == nullptr) {
+        return 0;
+    }
+    XPathResult res(xmlXPathEvalExpression(toXml(strXpath.c_str()), pContext));
+    xmlXPathFreeContext(pContext);
+    return nodeCount(res);
+}
+
 namespace {
 
 // The options that build the tree of the classic calls: no recovery, no

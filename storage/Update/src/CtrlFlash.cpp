@@ -96,6 +96,12 @@ void runShell(const char* command)
 std::string SPCIInfo::* const kComparedIds[] = {&SPCIInfo::strDeviceID, &SPCIInfo::strSubDeviceID,
                                                  &SPCIInfo::strVendorID, &SPCIInfo::strSubVendorID};
 
+void markFailed(CDeviceInfo* device)
+{
+    device->setUpdateStatus(kUpdateStatusOther);
+    device->setErrorMsg(c_UpdateFailed);
+}
+
 bool samePciIds(const SPCIInfo& entry, const SPCIInfo& record)
 {
     for (std::string SPCIInfo::*pId : kComparedIds) {
@@ -155,16 +161,20 @@ void HBACtrlUpdate::ExecuteDeviceUpdate(CDeviceInfo* device)
     FLASH_LOG("HBACtrlUpdate::ExecuteDeviceUpdate Update Payload Name  :" + m_payloadFileName);
     imageStore.loadImageFile(m_payloadFileName);
     ImageFile* pImage = imageStore.getImage(m_payloadFileName);
+    // Which of several matching files the listing gave first is chance.
+    if (imageStore.countMatchingFiles(m_payloadFileName) > 1) {
+        FLASH_LOG("HBACtrlUpdate::ExecuteDeviceUpdate - more than one payload file matches the image name, none is flashed");
+        markFailed(device);
+        return;
+    }
     if (pImage == nullptr || pImage->getBuffer() == nullptr) {
-        device->setUpdateStatus(kUpdateStatusOther);
-        device->setErrorMsg(c_UpdateFailed);
+        markFailed(device);
         return;
     }
     // The record's size field is 32 bits: a larger image would be sent cut short.
     if (static_cast<unsigned long long>(pImage->getSize()) > kMaxFlashSize) {
         FLASH_LOG("HBACtrlUpdate::ExecuteDeviceUpdate - image too large for one flash command");
-        device->setUpdateStatus(kUpdateStatusOther);
-        device->setErrorMsg(c_UpdateFailed);
+        markFailed(device);
         return;
     }
 
@@ -215,9 +225,14 @@ std::string HBACtrlUpdate::FetchPayloadFileName(CDeviceInfo* device)
         FLASH_LOG(ossMatch);
 
         // The id is outside input: one literal, so it cannot select another device.
-        std::string strXpath = "/SoftwareComponent/SupportedDevices/Device[@componentID = " +
-                               XPathLiteral(entry.strComponentID) + "]" + "/PayloadConfiguration/Image";
-        m_payloadFileName = m_pPackageCatalogue->GetValue(strXpath, "filename");
+        const std::string strDevice =
+            "/SoftwareComponent/SupportedDevices/Device[@componentID = " + XPathLiteral(entry.strComponentID) + "]";
+        // Devices sharing the id would all get the first one's image.
+        if (m_pPackageCatalogue->GetNodeCount(strDevice) > 1) {
+            FLASH_LOG("HBACtrlUpdate::FetchPayloadFileName - more than one device of package.xml has this componentID, no image is chosen");
+            break;
+        }
+        m_payloadFileName = m_pPackageCatalogue->GetValue(strDevice + "/PayloadConfiguration/Image", "filename");
         std::ostringstream ossName;
         ossName << "Payload file Name fetched :" << m_payloadFileName << std::endl;
         FLASH_LOG(ossName);

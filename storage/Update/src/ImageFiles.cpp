@@ -331,6 +331,20 @@ bool ImageFiles::DoesFileExist(const std::string& filePattern)
     return false;
 }
 
+int ImageFiles::countMatchingFiles(const std::string& filePattern)
+{
+    int count = 0;
+    if (m_filenameVector == nullptr) {
+        return count;
+    }
+    for (const std::string& name : *m_filenameVector) {
+        if (name != "." && name != ".." && DoesFilenameMatchTemplate(name, filePattern)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 void ImageFiles::addImage(ImageFile* image)
 {
     if (m_imageFileVector == nullptr) {

@@ -23,6 +23,8 @@ public:
     // The first loaded image whose name matches, or null; the store keeps it.
     ImageFile* getImage(const std::string& filePattern);
     bool DoesFileExist(const std::string& filePattern);
+    // Listed names that match, "." and ".." aside.
+    int countMatchingFiles(const std::string& filePattern);
     void addImage(ImageFile* image);
     int getCount();
     std::vector<ImageFile*>* getImageVector();
