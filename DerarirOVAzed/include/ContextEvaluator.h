@@ -12,6 +12,8 @@ public:
 
     // True on every path, also when config.xml is missing.
     bool InitContextPrioritySet();
+    // Whether config.xml was there, readable and well-formed when read.
+    bool IsConfigurationRead() const;
 
     // The reader of config.xml (owned); null until InitContextPrioritySet.
     CSoftwareComponentInfo* m_psoftwareComponentInfo;

@@ -55,3 +55,8 @@ bool ContextEvaluator::InitContextPrioritySet()
     }
     return true;
 }
+
+bool ContextEvaluator::IsConfigurationRead() const
+{
+    return m_psoftwareComponentInfo != nullptr && m_psoftwareComponentInfo->HasDocument();
+}

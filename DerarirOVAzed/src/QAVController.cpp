@@ -109,13 +109,13 @@ int CIEController::Execute(CCommandLineParser& objCLIParser)
     if (InitDeviceAction(eInventory, strOutputFileName)) {
         m_pActionExecutor->SetContextList(mapContextList);
         m_pActionExecutor->ExecuteAction(m_vDevices);
-        nResult = 0;
+        nResult = objContextEvaluator.IsConfigurationRead() ? 0 : 1;  // a package that cannot read it fails
 
         if (objCLIParser.isUpdate()) {
             InitDeviceAction(eUpdate, strOutputFileName);
             m_pActionExecutor->SetContextList(mapContextList);
             m_pActionExecutor->ExecuteAction(m_vDevices);
-            nResult = setExecutionStatus(m_vDevices) ? 1 : 0;
+            nResult = setExecutionStatus(m_vDevices) ? 1 : nResult;
         }
 
         if (m_pDeviceInfoManager != nullptr) {

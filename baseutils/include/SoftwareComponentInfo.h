@@ -30,6 +30,8 @@ public:
     CSoftwareComponentInfo& operator=(const CSoftwareComponentInfo&) = delete;
 
     void ParseXMl();
+    // Whether the last parse of the file gave a document.
+    bool HasDocument() const { return m_pXmlDoc != nullptr; }
 
     // XPath results belong to the caller (xmlXPathFreeObject); their nodes
     // live only while the document they came from is current.

@@ -2,6 +2,8 @@
 // priority, the stop rules, modules that do not load or lack the entry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -108,17 +110,47 @@ TEST(EngineStages, ContextsRunByPriorityUntilTheStopRuleHolds)
     }
 }
 
+// Without a readable config.xml no module runs and the empty document is
+// written, but the run fails: the package could not read its configuration.
+// A well-formed one without contexts is a run that found nothing.
 TEST(EngineStages, WithoutConfigurationNoModuleRunsAndTheDocumentIsEmpty)
 {
-    PackageFolder pkg;
-    pkg.package("FRMW");
-    pkg.plan({"A inv add 1 never"});
-    RunResult result = pkg.run({"-i"});
-    EXPECT_EQ(result.nExitStatus, 0);
-    EXPECT_TRUE(pkg.journal().empty());
-    EXPECT_EQ(result.strStdout,
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NXBInventory lang=\"en\"></NXBInventory>");
-    EXPECT_TRUE(wellFormed(result.strStdout));
+    struct ConfigCase {
+        const char* pszName;
+        const char* pszText;  // null: no file; "/": a folder in its place
+        int nExitStatus;
+    };
+    const ConfigCase cases[] = {
+        {"missing", nullptr, 1},
+        {"a folder in its place", "/", 1},
+        {"empty", "", 1},
+        {"not well-formed", "<CONFIG><CONTEXT></CONFIG>", 1},
+        {"well-formed without contexts", "<?xml version=\"1.0\"?><CONFIG><CONTEXT/></CONFIG>", 0},
+    };
+    for (const ConfigCase& c : cases) {
+        for (const char* pszStage : {"-i", "-u"}) {
+            SCOPED_TRACE(std::string(c.pszName) + " " + pszStage);
+            PackageFolder pkg;
+            pkg.package("FRMW");
+            pkg.plan({"A inv add 1 never"});
+            if (c.pszText != nullptr && std::string(c.pszText) == "/") {
+                std::filesystem::create_directory(pkg.file("config.xml"));
+            } else if (c.pszText != nullptr) {
+                pkg.write("config.xml", c.pszText);
+            }
+            RunResult result = pkg.run({pszStage, "-d", "run.log"});
+            EXPECT_EQ(result.nExitStatus, c.nExitStatus);
+            EXPECT_TRUE(pkg.journal().empty());
+            const bool bUpdate = std::string(pszStage) == "-u";
+            EXPECT_EQ(result.strStdout, bUpdate ? updateDocument({}) : inventoryDocument({}));
+            EXPECT_TRUE(wellFormed(result.strStdout));
+            // The run logs to its end as before.
+            const std::vector<std::string> vLog = pkg.log("run.log");
+            EXPECT_NE(std::find(vLog.begin(), vLog.end(),
+                                logEntry("QAVController.cpp", 129, "CIEController::Execute() - End")),
+                      vLog.end());
+        }
+    }
 }
 
 }  // namespace

@@ -291,11 +291,13 @@ void runCase(const Case& c)
     const bool modules = !config || read;
     const bool catalogue = config || read;
     const bool flashed = modules && catalogue && c.outcome != Outcome::ReadNoImage;
+    // A configuration that cannot be read fails both runs.
+    const bool unreadConfig = config && !read;
     const std::string type = catalogue ? "FRMW" : "";
     const std::vector<std::string> none;
 
     RunResult inventory = pkg.run({"-i", "-o", "inventory.xml", "-d"});
-    EXPECT_EQ(inventory.nExitStatus, 0);
+    EXPECT_EQ(inventory.nExitStatus, unreadConfig ? 1 : 0);
     const std::string inventoryDoc = pkg.read("inventory.xml");
     EXPECT_EQ(inventoryDoc, inventoryDocument(modules ? std::vector<std::string>{pciRecord(
                                                             "1f3a", "e4", "1f3a", "c02", "16.00.02.00",
@@ -320,7 +322,7 @@ void runCase(const Case& c)
     }
 
     RunResult update = pkg.run({"-u", "-o", "update.xml", "-d"});
-    EXPECT_EQ(update.nExitStatus, modules && !flashed ? 1 : 0);
+    EXPECT_EQ(update.nExitStatus, (modules && !flashed) || unreadConfig ? 1 : 0);
     const std::string updateDoc = pkg.read("update.xml");
     EXPECT_EQ(updateDoc, updateDocument(modules ? std::vector<std::string>{updateRecord(kPort16, 0, flashed, type)}
                                                 : none));
@@ -377,7 +379,7 @@ TEST_F(HostileCatalogue, PackageXml)
 }
 
 // Without a readable configuration no module runs: empty documents, no
-// command to storelib or the host, exit 0.
+// command to storelib or the host, exit 1.
 TEST_F(HostileCatalogue, ConfigXml)
 {
     for (const Case& c : configCases(secret())) {
