@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds, lays out a demo package folder and runs
-# "ctrlpkg -i" in it on the simulated platform, printing the document.
+# Sets up a fresh machine, builds what the demo needs, lays out a demo package
+# folder and runs "ctrlpkg -i" in it on the simulated platform, printing the
+# document.
 # Usage: bash tools/demo.sh [ctrlpkg options]   (default: -i; -u -d flashes)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash tools/setup.sh >&2
 cmake --preset default >&2
-cmake --build --preset default >&2
+# Only what the demo runs: the deliverables and the two doubles, not the
+# tests and benchmarks; the install below copies just the deliverables.
+cmake --build --preset default --target ctrlpkg CtrlScan CtrlFlash hostsim storelibsim >&2
 
 work="$(mktemp -d /tmp/ctrlpkg-demo.XXXXXX)"
 pkg="$work/package"

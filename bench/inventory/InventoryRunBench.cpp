@@ -18,19 +18,14 @@
 // Usage: inventory_run_bench [runs] [devices]   (default 20 runs, 1000 devices)
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -41,50 +36,26 @@ namespace {
 
 namespace fs = std::filesystem;
 using bench::Clock;
+using bench::Commands;
 using bench::countOf;
+using bench::fastest;
 using bench::hex;
+using bench::kPlainParseOptions;
+using bench::median;
 using bench::msSince;
 using bench::readFile;
+using bench::Run;
+using bench::Series;
+using bench::summary;
 using bench::writeFile;
 
 const int kControllersPerLibrary = 64;
-// The parse options of the catalogue reader: dictionary, compact text nodes,
-// blank nodes dropped.
-const int kPlainParseOptions = XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NONET;
-// First words of the shell commands that the host double answers itself
-// (sim/host/README.md); they never reach a shell.
-const char* const kAnsweredCommands[] = {"lsmod", "modprobe", "/sbin/modprobe", "rmmod", "insmod",
-                                         "mknod", "/bin/mknod", "rpm"};
-
-struct Run {
-    double ms = 0;
-    // User and system time of the process and of the commands it started.
-    double cpuMs = 0;
-    long maxRssKiB = 0;
-    int status = -1;
-};
-
-double msOf(const timeval& t)
-{
-    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
-}
 
 double cpuMsNow()
 {
     timespec t {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double fastest(const std::vector<double>& values)
-{
-    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
 std::string packageXml(int devices)
@@ -136,40 +107,6 @@ void layOut(const fs::path& pkg, const fs::path& host, int devices)
     writeFile(pkg / storelibsim::kScenarioFile, scenario);
 }
 
-// Starts a program in the folder with the host double preloaded, as the runs
-// and the commands they start see it; times it from fork to reaped exit.
-Run spawn(const fs::path& dir, const fs::path& host, const std::vector<std::string>& argv)
-{
-    Run run;
-    auto start = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) {
-            _exit(127);
-        }
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        setenv("HOSTSIM_DIR", host.c_str(), 1);
-        setenv("LD_PRELOAD", HOSTSIM_LIB, 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    run.ms = msSince(start);
-    run.cpuMs = msOf(usage.ru_utime) + msOf(usage.ru_stime);
-    run.maxRssKiB = usage.ru_maxrss;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
 // One run with fresh journals.
 Run runOnce(const fs::path& pkg, const fs::path& host, bool debug)
 {
@@ -182,7 +119,7 @@ Run runOnce(const fs::path& pkg, const fs::path& host, bool debug)
     if (debug) {
         argv.push_back("-d");
     }
-    return spawn(pkg, host, argv);
+    return bench::spawn(pkg, argv, host);
 }
 
 // The parses of a run as a plain program makes them, in this fresh process:
@@ -218,119 +155,15 @@ int parseLikeARun(const char* package, int packageParses, const char* config, in
 // the parses alone, status 0 unless a parse failed.
 Run timeParses(const fs::path& pkg, int packageParses, int configParses)
 {
-    Run run;
-    int out[2];
-    if (pipe(out) != 0) {
-        return run;
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(out[0]);
-        dup2(out[1], 1);
-        const std::string package = (pkg / "package.xml").string();
-        const std::string config = (pkg / "config.xml").string();
-        const std::string np = std::to_string(packageParses);
-        const std::string nc = std::to_string(configParses);
-        execl("/proc/self/exe", "inventory_run_bench", "--parses", package.c_str(), np.c_str(), config.c_str(),
-              nc.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buf[64];
-    for (ssize_t n; (n = read(out[0], buf, sizeof(buf))) > 0;) {
-        text.append(buf, static_cast<size_t>(n));
-    }
-    close(out[0]);
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    run.maxRssKiB = usage.ru_maxrss;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-        std::sscanf(text.c_str(), "%lf %lf", &run.ms, &run.cpuMs) == 2) {
-        run.status = 0;
-    }
+    Run run = bench::spawn(pkg,
+                           {"/proc/self/exe", "--parses", (pkg / "package.xml").string(), std::to_string(packageParses),
+                            (pkg / "config.xml").string(), std::to_string(configParses)},
+                           fs::path(), true);
+    // The figures are the child's own: the parses without its start.
+    const bool measured = run.status == 0 && std::sscanf(run.out.c_str(), "%lf %lf", &run.ms, &run.cpuMs) == 2;
+    run.status = measured ? 0 : -1;
     return run;
 }
-
-bool answeredByTheDouble(const std::string& command)
-{
-    const std::string first = command.substr(0, command.find(' '));
-    for (const char* word : kAnsweredCommands) {
-        if (first == word) {
-            return true;
-        }
-    }
-    return first == "grep" && command.find("modules.builtin") != std::string::npos;
-}
-
-struct Commands {
-    std::vector<std::string> toShell;
-    std::vector<std::string> answered;
-};
-
-Commands commandsOf(const std::string& journal)
-{
-    Commands commands;
-    const std::string tag = "system: ";
-    size_t at = 0;
-    while (at < journal.size()) {
-        size_t end = journal.find('\n', at);
-        if (end == std::string::npos) {
-            end = journal.size();
-        }
-        const std::string line = journal.substr(at, end - at);
-        if (line.compare(0, tag.size(), tag) == 0) {
-            const std::string command = line.substr(tag.size());
-            (answeredByTheDouble(command) ? commands.answered : commands.toShell).push_back(command);
-        }
-        at = end + 1;
-    }
-    return commands;
-}
-
-std::string summary(const std::vector<std::string>& commands)
-{
-    std::string text;
-    for (size_t i = 0; i < commands.size();) {
-        size_t j = i;
-        while (j < commands.size() && commands[j] == commands[i]) {
-            ++j;
-        }
-        text += (text.empty() ? "" : ", ") + std::to_string(j - i) + " x \"" + commands[i] + "\"";
-        i = j;
-    }
-    return text.empty() ? "none" : text;
-}
-
-struct Series {
-    std::vector<double> ms;
-    std::vector<double> cpuMs;
-    long maxRssKiB = 0;
-    bool ok = true;
-
-    void add(const Run& run)
-    {
-        ms.push_back(run.ms);
-        cpuMs.push_back(run.cpuMs);
-        maxRssKiB = std::max(maxRssKiB, run.maxRssKiB);
-        ok = ok && run.status == 0;
-    }
-    // Runs in step with another series, added up run by run.
-    void add(const Series& other)
-    {
-        for (size_t i = 0; i < other.ms.size(); ++i) {
-            if (i < ms.size()) {
-                ms[i] += other.ms[i];
-                cpuMs[i] += other.cpuMs[i];
-            } else {
-                ms.push_back(other.ms[i]);
-                cpuMs.push_back(other.cpuMs[i]);
-            }
-        }
-        ok = ok && other.ok;
-    }
-};
 
 void printRun(const char* title, const Series& s, const fs::path& pkg, const fs::path& host)
 {
@@ -354,12 +187,10 @@ int main(int argc, char** argv)
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     const int devices = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
-    char templ[] = "/tmp/inventory-bench.XXXXXX";
-    if (mkdtemp(templ) == nullptr) {
-        std::perror("mkdtemp");
+    const fs::path work = bench::makeWorkFolder("inventory-bench");
+    if (work.empty()) {
         return 1;
     }
-    const fs::path work = templ;
     const fs::path pkg = work / "package";
     const fs::path host = work / "host";
     // The commands of the lower bound journal to a folder of their own.
@@ -383,7 +214,7 @@ int main(int argc, char** argv)
     // one expression; each default construction parses package.xml.
     const int packageParses = countOf(log, "CSoftwareComponentInfo() Entering Constructor Method") +
                               countOf(log, "GetNodeSet() Entering") - contextQueries;
-    const Commands commands = commandsOf(readFile(host / "host.journal"));
+    const Commands commands = bench::commandsOf(readFile(host / "host.journal"));
     std::printf("parses per run (debug log): %d of package.xml, %d of config.xml\n", packageParses, configParses);
     std::printf("shell commands per run (host journal): to the shell %s; answered by the host double %s\n",
                 summary(commands.toShell).c_str(), summary(commands.answered).c_str());
@@ -397,11 +228,11 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i) {
         plain.add(runOnce(pkg, host, false));
         debug.add(runOnce(pkg, host, true));
-        start.add(spawn(pkg, spareHost, {"/bin/true"}));
+        start.add(bench::spawn(pkg, {"/bin/true"}, spareHost));
         Run commandsRun;
         commandsRun.status = 0;
         for (const std::string& command : commands.toShell) {
-            Run r = spawn(pkg, spareHost, {"/bin/sh", "-c", command});
+            Run r = bench::spawn(pkg, {"/bin/sh", "-c", command}, spareHost);
             commandsRun.ms += r.ms;
             commandsRun.cpuMs += r.cpuMs;
             commandsRun.status = r.status == 0 ? commandsRun.status : r.status;

@@ -1,31 +1,45 @@
 // Times whole runs of "ctrlpkg -u" in a package folder on the doubles: 64
-// controllers, each flashed with the same 64 MiB image. Prints the time per
-// record beyond the doubles' own share, the image load beside cat of the same
-// file and beside a plain read of it into memory, and the peak memory of the
-// run. One run per configuration checks the flashed bytes through the storelib
-// double's digests; the timed runs turn the digests off.
+// controllers, each flashed with the same 64 MiB image. One run per
+// configuration checks the flashed bytes through the storelib double's
+// digests; the timed runs turn the digests off.
+//
+// Between the timed runs of the 64 MiB image, one after each, so that load on
+// the machine weighs on both alike, it measures a floor per record in a fresh
+// process started like the runs (in the package folder, the host double
+// preloaded): a read(2) of the image into one buffer that all records reuse,
+// the shell commands of a record (read from the host journal of a run) through
+// system, and one plain libxml2 parse of package.xml. It prints the run's time
+// per record (the whole run over its records) beside that floor, and their
+// ratio; the image load (64 MiB runs against runs with a 4 KiB image) beside
+// cat of the same file and beside the floor's read; and the peak memory of
+// the run.
 //
 // Controller i is listed by libstorelib as i and read through libstorelibir
 // as 0x01000000 + i; it has device id 0x100 + i and sits at bus 0x40 + i % 32,
 // device 0, function 0, the location of mpt adapter i % 32. Adapter numbers
 // end at 31, so controllers i and i + 32 share an adapter.
 //
-// Usage: update_run_bench [runs]   (default 5)
+// Usage: update_run_bench [runs]   (default 9: the memory copies of the
+// image vary from run to run, so fewer medians stray by some per cent)
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,11 +50,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using bench::Clock;
 using bench::countOf;
+using bench::fastest;
 using bench::hex;
-using bench::msSince;
+using bench::median;
+using bench::msOf;
 using bench::readFile;
+using bench::Run;
+using bench::Series;
 using bench::writeFile;
 
 const int kControllers = 64;
@@ -49,25 +66,6 @@ const size_t kImageSize = size_t(64) << 20;
 const size_t kTinyImageSize = 4096;
 const char kImageName[] = "HBA.rom";
 const double kMiB = 1024.0 * 1024.0;
-
-struct Run {
-    double ms = 0;
-    long maxRssKiB = 0;
-    int status = -1;
-};
-
-// Median and fastest of a set of runs; the fastest is the least disturbed by
-// other load on the machine.
-struct Figure {
-    double median = 0;
-    double fastest = 0;
-};
-
-Figure figureOf(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.front()};
-}
 
 // Lines of a journal that hold every one of the texts.
 int linesWith(const std::string& journal, std::initializer_list<std::string> texts)
@@ -184,70 +182,6 @@ void configure(const fs::path& pkg, int listed, const Image& image, bool digests
     fs::create_directory_symlink(image.payload, pkg / "payload");
 }
 
-// Runs a program in a folder with standard output and error on /dev/null and,
-// when a host folder is given, the host double preloaded; timed from fork to
-// reaped exit.
-Run spawn(const fs::path& dir, std::vector<std::string> args, const fs::path& host)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    Run run;
-    auto start = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) {
-            _exit(127);
-        }
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (!host.empty()) {
-            setenv("HOSTSIM_DIR", host.c_str(), 1);
-            setenv("LD_PRELOAD", HOSTSIM_LIB, 1);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    run.ms = msSince(start);
-    run.maxRssKiB = usage.ru_maxrss;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-// One warm-up run, then the measured ones.
-std::vector<Run> repeat(int runs, const std::function<Run()>& once)
-{
-    once();
-    std::vector<Run> measured;
-    for (int i = 0; i < runs; ++i) {
-        measured.push_back(once());
-    }
-    return measured;
-}
-
-Figure timeOf(const std::vector<Run>& runs)
-{
-    std::vector<double> ms;
-    for (const Run& r : runs) {
-        ms.push_back(r.ms);
-    }
-    return figureOf(ms);
-}
-
-// One configuration of the package folder: the listed controllers and the
-// image they are flashed with.
-struct Config {
-    const char* title;
-    int listed;
-    const Image& image;
-};
-
 // A run of "ctrlpkg -u" on fresh journals.
 Run runUpdate(const fs::path& pkg, const fs::path& host)
 {
@@ -256,7 +190,7 @@ Run runUpdate(const fs::path& pkg, const fs::path& host)
         std::error_code ec;
         fs::remove(p, ec);
     }
-    return spawn(pkg, {"./ctrlpkg", "-u", "-o", "update.xml"}, host);
+    return bench::spawn(pkg, {"./ctrlpkg", "-u", "-o", "update.xml"}, host);
 }
 
 int flashesIn(const std::string& journal, const std::string& digest)
@@ -268,6 +202,14 @@ int resetsIn(const std::string& hostJournal)
 {
     return linesWith(hostJournal, {"mpt: hardreset /dev/mpt3ctl ", " -> 0"});
 }
+
+// One configuration of the package folder: the listed controllers and the
+// image they are flashed with.
+struct Config {
+    const char* title;
+    int listed;
+    const Image& image;
+};
 
 // One run with the double's digests: every listed controller gets a record,
 // succeeds, is flashed with the image's bytes and reset.
@@ -287,87 +229,259 @@ bool verify(const fs::path& pkg, const fs::path& host, const Config& c)
            resets == c.listed;
 }
 
+// The shell commands of one record: those of a run's host journal that reach
+// a shell, each as often as it comes per record, in the order of their first
+// appearance; what is left over (fewer than one a record) is the run's own.
+std::vector<std::string> commandsPerRecord(const std::string& hostJournal, int records)
+{
+    const std::vector<std::string> all = bench::commandsOf(hostJournal).toShell;
+    std::vector<std::string> perRecord;
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if (std::find(all.begin(), it, *it) == it) {
+            perRecord.insert(perRecord.end(), std::count(it, all.end(), *it) / records, *it);
+        }
+    }
+    return perRecord;
+}
+
+// Wall and CPU time of a part of the floor, added up over the records.
+struct Lap {
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+// CPU time of this process and of the children it has reaped: the shell
+// commands count, as they count in a run's.
+double cpuMsNow()
+{
+    struct rusage self {};
+    struct rusage children {};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return msOf(self.ru_utime) + msOf(self.ru_stime) + msOf(children.ru_utime) + msOf(children.ru_stime);
+}
+
+class Stopwatch {
+public:
+    // Adds the time since the last lap (or the start) to the lap.
+    void lap(Lap& into)
+    {
+        const bench::Clock::time_point now = bench::Clock::now();
+        const double cpu = cpuMsNow();
+        into.ms += std::chrono::duration<double, std::milli>(now - m_wall).count();
+        into.cpuMs += cpu - m_cpu;
+        m_wall = now;
+        m_cpu = cpu;
+    }
+
+private:
+    bench::Clock::time_point m_wall = bench::Clock::now();
+    double m_cpu = cpuMsNow();
+};
+
+// The whole file into the buffer through read(2); false unless all size
+// bytes came.
+bool readWhole(const char* file, char* buffer, size_t size)
+{
+    bench::Fd fd(open(file, O_RDONLY | O_CLOEXEC));
+    size_t got = 0;
+    while (fd.get() >= 0 && got < size) {
+        const ssize_t n = read(fd.get(), buffer + got, size - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return got == size;
+}
+
+bool parseOnce(const char* catalogue)
+{
+    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> tree(xmlReadFile(catalogue, nullptr, bench::kPlainParseOptions),
+                                                      xmlFreeDoc);
+    return tree != nullptr;
+}
+
+// A status of system that says the shell ran the command, whatever its exit.
+bool shellRan(int status)
+{
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) != 127;
+}
+
+// The parts of the floor of a record, in their order.
+enum FloorPart { kRead, kShell, kParse, kFloorParts };
+
+// The floor of a number of records, in this fresh process: per record the
+// image read into the one buffer, the record's shell commands and a parse of
+// the catalogue. Prints wall and CPU milliseconds of the whole, then of each
+// part.
+int floorOfRecords(const char* image, const char* catalogue, int records, const std::vector<std::string>& commands)
+{
+    std::error_code ec;
+    const size_t size = fs::file_size(image, ec);
+    if (ec) {
+        return 1;
+    }
+    // Not touched here: the first read faults its pages in, as the first
+    // load of a run does.
+    std::unique_ptr<char[]> buffer(new char[size]);
+    bool ok = true;
+    Lap whole;
+    Lap parts[kFloorParts];
+    Stopwatch all;
+    Stopwatch part;
+    for (int r = 0; r < records; ++r) {
+        ok = readWhole(image, buffer.get(), size) && ok;
+        part.lap(parts[kRead]);
+        for (const std::string& command : commands) {
+            ok = shellRan(std::system(command.c_str())) && ok;
+        }
+        part.lap(parts[kShell]);
+        ok = parseOnce(catalogue) && ok;
+        part.lap(parts[kParse]);
+    }
+    all.lap(whole);
+    std::printf("%.6f %.6f", whole.ms, whole.cpuMs);
+    for (const Lap& p : parts) {
+        std::printf(" %.6f %.6f", p.ms, p.cpuMs);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
+
+// The floor's figures per record, as floorOfRecords measured them.
+struct FloorRun {
+    Run whole;
+    Run parts[kFloorParts];
+};
+
+// Runs floorOfRecords in a fresh process of this program, started like the
+// runs; its host journal goes to a folder of its own.
+FloorRun timeFloor(const fs::path& pkg, const fs::path& host, const Image& image, int records,
+                   const std::vector<std::string>& commands)
+{
+    std::error_code ec;
+    fs::remove(host / "host.journal", ec);
+    std::vector<std::string> args = {"/proc/self/exe", "--floor", image.file().string(),
+                                     (pkg / "package.xml").string(), std::to_string(records)};
+    args.insert(args.end(), commands.begin(), commands.end());
+    const Run run = bench::spawn(pkg, args, host, true);
+    FloorRun floor;
+    std::istringstream in(run.out);
+    bool read = static_cast<bool>(in >> floor.whole.ms >> floor.whole.cpuMs);
+    for (Run& p : floor.parts) {
+        read = read && static_cast<bool>(in >> p.ms >> p.cpuMs);
+    }
+    auto perRecord = [&](Run& r) {
+        r.ms /= records;
+        r.cpuMs /= records;
+        r.status = read ? run.status : -1;
+    };
+    perRecord(floor.whole);
+    for (Run& p : floor.parts) {
+        perRecord(p);
+    }
+    return floor;
+}
+
+// The floor per record over the measured runs.
+struct Floor {
+    Series whole;
+    Series parts[kFloorParts];
+
+    void add(const FloorRun& run)
+    {
+        whole.add(run.whole);
+        for (int i = 0; i < kFloorParts; ++i) {
+            parts[i].add(run.parts[i]);
+        }
+    }
+};
+
 struct Measured {
-    Figure ms;
-    long maxRssKiB = 0;
-    int shellRuns = 0;
+    Series runs;
     bool ok = true;
 };
 
-// Timed runs with digest=off; the checks read the last one.
-Measured measureUpdate(const fs::path& pkg, const fs::path& host, int runs, const Config& c)
+// Timed runs with digest=off after a warm-up one, each followed by `beside`,
+// which measures what is set beside the runs; the checks read the last run.
+Measured measureUpdate(const fs::path& pkg, const fs::path& host, int runs, const Config& c,
+                       const std::function<void(bool warmUp)>& beside = nullptr)
 {
     configure(pkg, c.listed, c.image, false);
-    const std::vector<Run> measured = repeat(runs, [&] { return runUpdate(pkg, host); });
     Measured m;
-    m.ms = timeOf(measured);
-    const int status = measured.front().status;
-    bool sameStatus = true;
-    for (const Run& r : measured) {
-        m.maxRssKiB = std::max(m.maxRssKiB, r.maxRssKiB);
-        sameStatus = sameStatus && r.status == status;
+    for (int i = -1; i < runs; ++i) {
+        const Run run = runUpdate(pkg, host);
+        if (i >= 0) {
+            m.runs.add(run);
+        }
+        if (beside) {
+            beside(i < 0);
+        }
     }
     const std::string journal = readFile(pkg / storelibsim::kJournalFile);
     const std::string hostJournal = readFile(host / "host.journal");
     const int flashes = flashesIn(journal, "");
     const int digests = countOf(journal, " digest=");
     const int resets = resetsIn(hostJournal);
-    m.shellRuns = countOf(hostJournal, "system: ./doRPM.sh");
-    m.ok = sameStatus && status == 0 && flashes == c.listed && digests == 0 && resets == c.listed;
+    m.ok = m.runs.ok && flashes == c.listed && digests == 0 && resets == c.listed;
 
-    std::printf("%s, digest=off (%d runs): exit status %d%s, %d flashes, %d digests, %d resets, "
-                "%d shell runs of ./doRPM.sh\n",
-                c.title, runs, status, sameStatus ? "" : " (varies)", flashes, digests, resets, m.shellRuns);
-    std::printf("  time: median %.1f ms, fastest %.1f ms; peak memory %.1f MiB\n", m.ms.median, m.ms.fastest,
-                static_cast<double>(m.maxRssKiB) / 1024.0);
+    std::printf("%s, digest=off (%d runs): exit status %s, %d flashes, %d digests, %d resets\n", c.title, runs,
+                m.runs.ok ? "0" : "NOT 0", flashes, digests, resets);
+    std::printf("  time: median %.1f ms, fastest %.1f ms; peak memory %.1f MiB\n", median(m.runs.ms),
+                fastest(m.runs.ms), static_cast<double>(m.runs.maxRssKiB) / 1024.0);
     return m;
 }
 
-Figure measureProgram(const char* title, const fs::path& dir, const std::vector<std::string>& args,
-                      const fs::path& host, int runs)
+Series measureProgram(const char* title, const fs::path& dir, const std::vector<std::string>& args, int runs)
 {
-    const Figure f = timeOf(repeat(runs, [&] { return spawn(dir, args, host); }));
-    std::printf("%s (%d runs): median %.2f ms, fastest %.2f ms\n", title, runs, f.median, f.fastest);
-    return f;
+    bench::spawn(dir, args, fs::path());
+    Series s;
+    for (int i = 0; i < runs; ++i) {
+        s.add(bench::spawn(dir, args, fs::path()));
+    }
+    std::printf("%s (%d runs): median %.2f ms, fastest %.2f ms\n", title, runs, median(s.ms), fastest(s.ms));
+    return s;
 }
 
-// Reads of the whole file into one buffer, allocated once and reused, as the
-// product loads an image; freed on return, before any later fork.
-Figure measureRead(const char* title, const Image& image, int runs)
+void printFloor(const Floor& floor, int runs, size_t commands)
 {
-    std::vector<char> buffer(image.size);
-    bool whole = true;
-    const Figure f = timeOf(repeat(runs, [&] {
-        Run run;
-        auto start = Clock::now();
-        FILE* file = std::fopen(image.file().c_str(), "rb");
-        const size_t got = file != nullptr ? std::fread(buffer.data(), 1, buffer.size(), file) : 0;
-        if (file != nullptr) {
-            std::fclose(file);
-        }
-        run.ms = msSince(start);
-        whole = whole && got == image.size;
-        return run;
-    }));
-    std::printf("%s (%d runs): median %.2f ms, fastest %.2f ms%s\n", title, runs, f.median, f.fastest,
-                whole ? "" : " (short read)");
-    return f;
+    const std::string title = "floor per record (medians of " + std::to_string(runs) + ", measured between the runs)" +
+                              (floor.whole.ok ? "" : " NOT MEASURED") + ":";
+    std::printf("%-71s%s\n", title.c_str(), "wall       CPU");
+    auto line = [](const std::string& what, const Series& s) {
+        std::printf("  %-66s %6.2f ms %6.2f ms\n", what.c_str(), median(s.ms), median(s.cpuMs));
+    };
+    line("read(2) of the image into one reused buffer", floor.parts[kRead]);
+    line("the record's " + std::to_string(commands) + " shell commands (system, host double preloaded)",
+         floor.parts[kShell]);
+    line("one plain libxml2 parse of package.xml", floor.parts[kParse]);
+    line("sum, timed as one in a fresh process started like the runs", floor.whole);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    char templ[] = "/tmp/update-bench.XXXXXX";
-    if (mkdtemp(templ) == nullptr) {
-        std::perror("mkdtemp");
+    if (argc >= 5 && std::strcmp(argv[1], "--floor") == 0) {
+        return floorOfRecords(argv[2], argv[3], std::atoi(argv[4]), std::vector<std::string>(argv + 5, argv + argc));
+    }
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const fs::path work = bench::makeWorkFolder("update-bench");
+    if (work.empty()) {
         return 1;
     }
-    const fs::path work = templ;
     const fs::path pkg = work / "package";
     const fs::path host = work / "host";
+    // The floor's commands journal to a folder of their own.
+    const fs::path floorHost = work / "floor-host";
     layOut(pkg, host);
+    fs::create_directories(floorHost);
+    writeFile(floorHost / "host.scenario", hostScenario());
     const Image big = makeImage(work / "payload-64MiB", kImageSize);
     const Image tiny = makeImage(work / "payload-4KiB", kTinyImageSize);
     const Config configs[] = {{"0 controllers", 0, big},
@@ -380,53 +494,51 @@ int main(int argc, char** argv)
     for (const Config& c : configs) {
         ok = verify(pkg, host, c) && ok;
     }
-    const Measured none = measureUpdate(pkg, host, runs, configs[0]);
+    // The last check flashed every controller.
+    const std::vector<std::string> commands = commandsPerRecord(readFile(host / "host.journal"), kControllers);
+    std::printf("shell commands per record (host journal): %s\n", bench::summary(commands).c_str());
+
     const Measured small = measureUpdate(pkg, host, runs, configs[1]);
-    const Measured full = measureUpdate(pkg, host, runs, configs[2]);
-    ok = ok && none.ok && small.ok && full.ok;
+    Floor floor;
+    const Measured full = measureUpdate(pkg, host, runs, configs[2], [&](bool warmUp) {
+        const FloorRun f = timeFloor(pkg, floorHost, big, kControllers, commands);
+        if (!warmUp) {
+            floor.add(f);
+        }
+    });
+    ok = ok && small.ok && full.ok && floor.whole.ok;
 
-    const Figure shell = measureProgram("one shell run of the empty doRPM.sh", pkg, {"/bin/sh", "-c", "./doRPM.sh"},
-                                        fs::path(), runs);
-    const Figure shellPreloaded = measureProgram("the same with the host double preloaded, as in the runs", pkg,
-                                                 {"/bin/sh", "-c", "./doRPM.sh"}, host, runs);
-    const Figure cat = measureProgram("cat of the 64 MiB image", work, {"cat", big.file().string()}, fs::path(), runs);
-    const Figure read = measureRead("read of the 64 MiB image into one reused buffer, here", big, runs);
-
-    // The shell runs go through the host double's system, which preloads
-    // the double into the shell as well; that share is the double's.
-    const double shellsPerRecord = static_cast<double>(full.shellRuns - none.shellRuns) / kControllers;
-    const double preloadMedian = shellPreloaded.median - shell.median;
-    const double preloadFastest = shellPreloaded.fastest - shell.fastest;
-    std::printf("\n1. time per record beyond the doubles (target < 20 ms)\n"
-                "   = (64-controller run - 0-controller run) / 64\n"
-                "     - the host double's preload into the %.2f shell runs of doRPM.sh per record\n"
-                "   kept in, as the product's: the shell runs themselves (%.2f ms each without the double)\n",
-                shellsPerRecord, shell.median);
-    const double perMedian = (full.ms.median - none.ms.median) / kControllers - shellsPerRecord * preloadMedian;
-    const double perFastest = (full.ms.fastest - none.ms.fastest) / kControllers - shellsPerRecord * preloadFastest;
-    std::printf("   median:  (%.1f - %.1f) / 64 - %.2f x %.2f = %.1f ms\n", full.ms.median, none.ms.median,
-                shellsPerRecord, preloadMedian, perMedian);
-    std::printf("   fastest: (%.1f - %.1f) / 64 - %.2f x %.2f = %.1f ms\n", full.ms.fastest, none.ms.fastest,
-                shellsPerRecord, preloadFastest, perFastest);
+    printFloor(floor, runs, commands.size());
+    const double runMs = median(full.runs.ms) / kControllers;
+    const double runCpuMs = median(full.runs.cpuMs) / kControllers;
+    const double floorMs = median(floor.whole.ms);
+    const double floorCpuMs = median(floor.whole.cpuMs);
+    std::printf("ratio of the run to the floor, per record: %.2f wall (run %.2f ms, floor %.2f ms), "
+                "%.2f CPU (run %.2f ms, floor %.2f ms) (medians)\n",
+                runMs / floorMs, runMs, floorMs, runCpuMs / floorCpuMs, runCpuMs, floorCpuMs);
+    std::printf("the run beyond the floor, per record: %.2f ms wall, %.2f ms CPU (medians)\n", runMs - floorMs,
+                runCpuMs - floorCpuMs);
 
     // cat cycles a small buffer; the product fills 64 MiB of memory, as the
-    // read here does.
-    std::printf("2. image load beside cat (target within 1.5x of cat)\n"
-                "   = (64 MiB run - 4 KiB run) / 64\n");
-    const double loadMedian = (full.ms.median - small.ms.median) / kControllers;
-    const double loadFastest = (full.ms.fastest - small.ms.fastest) / kControllers;
-    std::printf("   median:  %.2f ms per record; cat %.2f ms: %.2fx; read into memory %.2f ms: %.2fx\n", loadMedian,
-                cat.median, loadMedian / cat.median, read.median, loadMedian / read.median);
-    std::printf("   fastest: %.2f ms per record; cat %.2f ms: %.2fx; read into memory %.2f ms: %.2fx\n",
-                loadFastest, cat.fastest, loadFastest / cat.fastest, read.fastest, loadFastest / read.fastest);
+    // floor's read does.
+    const Series cat = measureProgram("cat of the 64 MiB image", work, {"cat", big.file().string()}, runs);
+    const Series& read = floor.parts[kRead];
+    std::printf("image load beside cat (target within 1.5x of cat) = (64 MiB run - 4 KiB run) / 64\n");
+    const double loadMedian = (median(full.runs.ms) - median(small.runs.ms)) / kControllers;
+    const double loadFastest = (fastest(full.runs.ms) - fastest(small.runs.ms)) / kControllers;
+    std::printf("  median:  %.2f ms per record; cat %.2f ms: %.2fx; the floor's read %.2f ms: %.2fx\n", loadMedian,
+                median(cat.ms), loadMedian / median(cat.ms), median(read.ms), loadMedian / median(read.ms));
+    std::printf("  fastest: %.2f ms per record; cat %.2f ms: %.2fx; the floor's read %.2f ms: %.2fx\n",
+                loadFastest, fastest(cat.ms), loadFastest / fastest(cat.ms), fastest(read.ms),
+                loadFastest / fastest(read.ms));
 
     const double target = static_cast<double>(kImageSize) / kMiB + 20.0;
-    std::printf("3. peak memory of the ctrlpkg run (target < %.0f MiB): %.1f MiB (4 KiB image: %.1f MiB)\n", target,
-                static_cast<double>(full.maxRssKiB) / 1024.0, static_cast<double>(small.maxRssKiB) / 1024.0);
+    std::printf("peak memory of the ctrlpkg run (target < %.0f MiB): %.1f MiB (4 KiB image: %.1f MiB)\n", target,
+                static_cast<double>(full.runs.maxRssKiB) / 1024.0, static_cast<double>(small.runs.maxRssKiB) / 1024.0);
 
     if (!ok) {
         std::printf("\nsome run did not end as expected (exit status 0, every controller flashed with the "
-                    "image and reset); folder kept: %s\n",
+                    "image and reset, the floor measured); folder kept: %s\n",
                     work.c_str());
         return 1;
     }
