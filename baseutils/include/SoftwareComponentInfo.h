@@ -46,6 +46,11 @@ public:
     std::string GetValue(std::string strXpath, std::string strAttribute);
     // Nodes the expression selects in the current document; 0 without one.
     int GetNodeCount(const std::string& strXpath);
+    // Whether the expression selects, in the current document, exactly the
+    // Device that entry nEntry of GetSupportedDevices came from, and that
+    // entry's PCIInfo writes all four ids itself; they go into ownIds as an
+    // XPath step reads them. Not logged.
+    bool GetOwnPCIInfo(size_t nEntry, const std::string& strDeviceXpath, SPCIInfo& ownIds);
 
     std::string GetPackageID();
     std::string GetComponentTypeDisplayString();

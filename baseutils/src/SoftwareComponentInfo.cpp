@@ -832,19 +832,76 @@ void CSoftwareComponentInfo::ParseFileAgain()
     SetDocument(parseFile(m_strXmlFilePath));
 }
 
+namespace {
+
+XPathResult evaluateQuietly(xmlDocPtr pDoc, const char* pszXpath)
+{
+    if (pDoc == nullptr) {
+        return XPathResult();
+    }
+    xmlXPathContextPtr pContext = xmlXPathNewContext(pDoc);
+    if (pContext == nullptr) {
+        return XPathResult();
+    }
+    XPathResult res(xmlXPathEvalExpression(toXml(pszXpath), pContext));
+    xmlXPathFreeContext(pContext);
+    return res;
+}
+
+// An attribute as an XPath step reads it: written on the element, in no
+// namespace, its whole value. False when the element has none.
+bool plainAttribute(xmlNodePtr pNode, const char* pszName, std::string& strValue)
+{
+    for (xmlAttrPtr pAttr = pNode->properties; pAttr != nullptr; pAttr = pAttr->next) {
+        if (pAttr->ns != nullptr || !xmlStrEqual(pAttr->name, toXml(pszName))) {
+            continue;
+        }
+        xmlChar* pszValue = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(pAttr));
+        strValue = pszValue != nullptr ? reinterpret_cast<const char*>(pszValue) : "";
+        xmlFree(pszValue);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 // Not logged: it checks what another query is about to take.
 int CSoftwareComponentInfo::GetNodeCount(const std::string& strXpath)
 {
-    if (m_pXmlDoc == nullptr) {
-        return 0;
+    return nodeCount(evaluateQuietly(m_pXmlDoc, strXpath.c_str()));
+}
+
+// The entries are counted as GetSupportedDevices makes them: one per PCIInfo
+// child, Device by Device. Ids that the entry carries over from an earlier
+// PCIInfo, or that the reader finds only through a namespace or a DTD
+// default, are not the entry's own.
+bool CSoftwareComponentInfo::GetOwnPCIInfo(size_t nEntry, const std::string& strDeviceXpath, SPCIInfo& ownIds)
+{
+    XPathResult selected = evaluateQuietly(m_pXmlDoc, strDeviceXpath.c_str());
+    if (nodeCount(selected) != 1) {
+        return false;
     }
-    xmlXPathContextPtr pContext = xmlXPathNewContext(m_pXmlDoc);
-    if (pContext == nullptr) {
-        return 0;
+    XPathResult devices = evaluateQuietly(m_pXmlDoc, kDeviceXpath);
+    size_t nSeen = 0;
+    for (int i = 0; i < nodeCount(devices); ++i) {
+        xmlNodePtr pDevice = nodeAt(devices, i);
+        for (xmlNodePtr pChild = pDevice->children; pChild != nullptr; pChild = pChild->next) {
+            if (!isElementNamed(pChild, "PCIInfo", true) || nSeen++ != nEntry) {
+                continue;
+            }
+            if (pDevice != nodeAt(selected, 0)) {
+                return false;
+            }
+            for (const SIdAttribute& id : kPCIIdAttributes) {
+                if (!plainAttribute(pChild, id.pszAttribute, ownIds.*id.pField)) {
+                    return false;
+                }
+            }
+            return true;
+        }
     }
-    XPathResult res(xmlXPathEvalExpression(toXml(strXpath.c_str()), pContext));
-    xmlXPathFreeContext(pContext);
-    return nodeCount(res);
+    return false;
 }
 
 namespace {

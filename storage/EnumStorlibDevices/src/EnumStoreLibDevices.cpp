@@ -94,10 +94,11 @@ std::vector<ZEBControllerDevice*>* EnumStoreLibDevices::PopulateCtrlDevices()
     std::string strFolder = CPlatformLayer::getCurrentDirectory() + c_EnumeratorFolder;
     std::vector<std::string> vNames = CPlatformLayer::GetFileListName(strFolder);
 
-    // Several names stand for one library, and a library may list one id
-    // twice (or repeat the zeroed id when its count runs past the ids it
-    // wrote): each controller gets one object, so that it is updated once.
+    // Several names stand for one library, and one controller id can come
+    // twice: from one library's list, or from two whose selectors make their
+    // ids one. Each id gets one object, so that it is updated once.
     std::set<unsigned int> queried;
+    std::set<unsigned int> listed;
     for (const std::string& strName : vNames) {
         unsigned int nIndex = m_pStoreLibTalker->GetCtrlIndex(strName);
         unsigned int nInitCtrlId = 0;
@@ -128,7 +129,6 @@ std::vector<ZEBControllerDevice*>* EnumStoreLibDevices::PopulateCtrlDevices()
 
         CLogger::GetInstance()->log(__FILE__, __LINE__, "Device count is > Zero");
         const unsigned int nSelector = nIndex == c_IndexStoreLib ? c_SelectorIR : c_SelectorIT;
-        std::set<unsigned int> listed;
         for (unsigned int i = 0; i < nCount && i < kSlMaxControllers; ++i) {
             // Compared as the object carries it: the selector OR-ed in can make
             // two listed ids one.

@@ -112,6 +112,16 @@ bool samePciIds(const SPCIInfo& entry, const SPCIInfo& record)
     return true;
 }
 
+bool allIdsZero(const SPCIInfo& record)
+{
+    for (std::string SPCIInfo::*pId : kComparedIds) {
+        if (CStringUtils::Hex2Dec(record.*pId) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // Each record gets an object of its own, destroyed before the next record.
@@ -159,14 +169,15 @@ void HBACtrlUpdate::ExecuteDeviceUpdate(CDeviceInfo* device)
 
     ImageFiles imageStore(CPlatformLayer::getCurrentDirectory() + "payload");
     FLASH_LOG("HBACtrlUpdate::ExecuteDeviceUpdate Update Payload Name  :" + m_payloadFileName);
-    imageStore.loadImageFile(m_payloadFileName);
-    ImageFile* pImage = imageStore.getImage(m_payloadFileName);
-    // Which of several matching files the listing gave first is chance.
+    // Which of several matching files the listing gave first is chance; none
+    // of them is read, so a run holds one image at most.
     if (imageStore.countMatchingFiles(m_payloadFileName) > 1) {
         FLASH_LOG("HBACtrlUpdate::ExecuteDeviceUpdate - more than one payload file matches the image name, none is flashed");
         markFailed(device);
         return;
     }
+    imageStore.loadImageFile(m_payloadFileName);
+    ImageFile* pImage = imageStore.getImage(m_payloadFileName);
     if (pImage == nullptr || pImage->getBuffer() == nullptr) {
         markFailed(device);
         return;
@@ -215,7 +226,14 @@ std::string HBACtrlUpdate::FetchPayloadFileName(CDeviceInfo* device)
            << pciInfo.strSubVendorID << std::endl;
     FLASH_LOG(ossLog);
 
-    for (const SPCIInfo& entry : vSupported) {
+    // A failed controller-information query leaves every id 0, which an entry
+    // with unreadable ids would match.
+    const bool bUnidentified = allIdsZero(pciInfo);
+    if (bUnidentified) {
+        FLASH_LOG("HBACtrlUpdate::FetchPayloadFileName - the controller's PCI ids were not read (all 0), no image is chosen");
+    }
+    for (size_t nEntry = 0; !bUnidentified && nEntry < vSupported.size(); ++nEntry) {
+        const SPCIInfo& entry = vSupported[nEntry];
         if (!samePciIds(entry, pciInfo)) {
             continue;
         }
@@ -224,12 +242,25 @@ std::string HBACtrlUpdate::FetchPayloadFileName(CDeviceInfo* device)
                  << std::endl;
         FLASH_LOG(ossMatch);
 
+        // Without an id the query below would select the devices with an empty one.
+        if (entry.strComponentID.empty()) {
+            FLASH_LOG("HBACtrlUpdate::FetchPayloadFileName - the matched device of package.xml has no componentID, no image is chosen");
+            break;
+        }
         // The id is outside input: one literal, so it cannot select another device.
         const std::string strDevice =
             "/SoftwareComponent/SupportedDevices/Device[@componentID = " + XPathLiteral(entry.strComponentID) + "]";
         // Devices sharing the id would all get the first one's image.
         if (m_pPackageCatalogue->GetNodeCount(strDevice) > 1) {
             FLASH_LOG("HBACtrlUpdate::FetchPayloadFileName - more than one device of package.xml has this componentID, no image is chosen");
+            break;
+        }
+        // The reader and the query can read one attribute differently: the
+        // image must come from the matched device itself, which names the
+        // controller's ids itself.
+        SPCIInfo ownIds;
+        if (!m_pPackageCatalogue->GetOwnPCIInfo(nEntry, strDevice, ownIds) || !samePciIds(ownIds, pciInfo)) {
+            FLASH_LOG("HBACtrlUpdate::FetchPayloadFileName - the componentID does not select the matched device with the controller's own PCI ids, no image is chosen");
             break;
         }
         m_payloadFileName = m_pPackageCatalogue->GetValue(strDevice + "/PayloadConfiguration/Image", "filename");
@@ -355,6 +386,12 @@ SCtrlPort* HBACtrlUpdate::findPort()
 
 int HBACtrlUpdate::ResetController()
 {
+    // 0:00.0 is what a failed PCI-information query leaves, and on a PCI host
+    // the host bridge's place: an adapter there was not found, so none is reset.
+    if (m_bus == 0 && m_device == 0 && m_function == 0) {
+        FLASH_LOG("HBACtrlUpdate::ResetController - the controller's PCI location was not read (0:00.0), no adapter is reset");
+        return 0;
+    }
     std::unique_ptr<SCtrlPort> pPort(findPort());
     if (!pPort) {
         return 0;
