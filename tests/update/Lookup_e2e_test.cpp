@@ -17,6 +17,44 @@ const char kTwoDevicesOneId[] =
     "chosen";
 const char kTwoFiles[] =
     "HBACtrlUpdate::ExecuteDeviceUpdate - more than one payload file matches the image name, none is flashed";
+const char kNoComponentID[] =
+    "HBACtrlUpdate::FetchPayloadFileName - the matched device of package.xml has no componentID, no image is chosen";
+const char kNotOwnDevice[] =
+    "HBACtrlUpdate::FetchPayloadFileName - the componentID does not select the matched device with the controller's "
+    "own PCI ids, no image is chosen";
+const char kUnidentified[] =
+    "HBACtrlUpdate::FetchPayloadFileName - the controller's PCI ids were not read (all 0), no image is chosen";
+const char* const kReasons[] = {kTwoDevicesOneId, kTwoFiles, kNoComponentID, kNotOwnDevice, kUnidentified};
+
+// package.xml written by hand: an optional internal DTD subset, then the
+// Device elements as given.
+std::string handWritten(const std::string& subset, const std::string& devices, const std::string& rootAttributes = "")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
+           (subset.empty() ? std::string() : "<!DOCTYPE SoftwareComponent [" + subset + "]>\n") +
+           "<SoftwareComponent vendorVersion=\"16.00.10.00\"" + rootAttributes + ">\n"
+           "  <ComponentType value=\"FRMW\"><Display>Firmware</Display></ComponentType>\n"
+           "  <SupportedDevices>\n" + devices + "  </SupportedDevices>\n</SoftwareComponent>\n";
+}
+
+// One Device: its attributes as written, a PCIInfo with these attributes and
+// an image.
+std::string deviceXml(const std::string& attributes, const std::string& pciInfo, const std::string& image)
+{
+    return "    <Device" + attributes + "><Display>SAS HBA</Display>\n      <PCIInfo " + pciInfo +
+           "/>\n      <PayloadConfiguration><Image filename=\"" + image + "\"/></PayloadConfiguration>\n"
+           "    </Device>\n";
+}
+
+// kPort16's ids, and another controller's.
+const char kPort16Ids[] = "deviceID=\"00e4\" subDeviceID=\"0c02\" vendorID=\"1f3a\" subVendorID=\"1f3a\"";
+const char kOtherIds[] = "deviceID=\"0099\" subDeviceID=\"0001\" vendorID=\"1f3a\" subVendorID=\"1f3a\"";
+
+// kPort16 when its controller-information query failed: every id 0.
+const char kUnidentifiedRecord[] =
+    "<Device  vendorID=\"0\" deviceID=\"0\" subVendorID=\"0\" subDeviceID=\"0\" display=\"\" ><Application "
+    "componentType=\"FRMW\" version=\"Not Defined\" display=\"\" ><SPStatus result = \"false\" ><Message id=\"0\" "
+    ">The operation Failed</Message></SPStatus></Application></Device>";
 
 // kPort16Image with other ids or another image name.
 CatalogueDevice port16(const std::string& image, const std::string& componentID = "20742")
@@ -43,6 +81,10 @@ struct LookupCase {
     // The plug-in's line that says why no image was chosen, if any.
     std::string reason;
     std::vector<std::pair<std::string, std::string>> scenario;
+    // package.xml as written, in place of `catalogue`.
+    std::string packageXml = {};
+    // The record of the update document, when it is not kPort16's.
+    std::string record = {};
 };
 
 TEST(UpdateLookup, TheImageIsTheFirstFullMatchAndNeverAMatterOfChance)
@@ -83,6 +125,50 @@ TEST(UpdateLookup, TheImageIsTheFirstFullMatchAndNeverAMatterOfChance)
         {"a wildcard template matches two files", {port16("HBA16P*.rom")}, {"HBA16P_a.rom", "HBA16P_b.rom"}, "",
          kTwoFiles, {}},
         {"two files differ only in case", {port16("HBA16P.rom")}, {"HBA16P.rom", "hba16p.ROM"}, "", kTwoFiles, {}},
+        // The reader and the query read componentID differently: the image
+        // would come from the other device.
+        {"the matched device has no componentID, another an empty one", {}, {"HBA16P.rom", "wrong.rom"}, "",
+         kNoComponentID, {},
+         handWritten("", deviceXml("", kPort16Ids, "HBA16P.rom") +
+                             deviceXml(" componentID=\"\"", kOtherIds, "wrong.rom"))},
+        {"the matched device's componentID is a DTD default", {}, {"HBA16P.rom", "wrong.rom"}, "", kNotOwnDevice, {},
+         handWritten("<!ATTLIST Device componentID CDATA \"20742\">",
+                     deviceXml("", kPort16Ids, "HBA16P.rom") +
+                         deviceXml(" componentID=\"20742\"", kOtherIds, "wrong.rom"))},
+        {"the matched device's componentID is in a namespace", {}, {"HBA16P.rom", "wrong.rom"}, "", kNotOwnDevice,
+         {},
+         handWritten("", deviceXml(" v:componentID=\"20742\"", kPort16Ids, "HBA16P.rom") +
+                             deviceXml(" componentID=\"20742\"", kOtherIds, "wrong.rom"),
+                     " xmlns:v=\"urn:example:v\"")},
+        {"the matched device's componentID ends in an entity", {}, {"HBA16P.rom", "wrong.rom"}, "", kNotOwnDevice,
+         {},
+         handWritten("<!ENTITY rev \"-b\">", deviceXml(" componentID=\"20742&rev;\"", kPort16Ids, "HBA16P.rom") +
+                                                  deviceXml(" componentID=\"20742\"", kOtherIds, "wrong.rom"))},
+        {"the matched device stands in a nested catalogue beside a top-level one with its id", {},
+         {"HBA16P.rom", "wrong.rom"}, "", kNotOwnDevice, {},
+         handWritten("", deviceXml(" componentID=\"20742\"", kOtherIds, "wrong.rom") +
+                             "    <Device componentID=\"20700\"><SoftwareComponent><SupportedDevices>\n" +
+                             deviceXml(" componentID=\"20742\"", kPort16Ids, "HBA16P.rom") +
+                             "    </SupportedDevices></SoftwareComponent></Device>\n")},
+        {"the matched device's sub-vendor id is carried over from the device before", {},
+         {"HBA16P.rom", "wrong.rom"}, "", kNotOwnDevice, {},
+         handWritten("", deviceXml(" componentID=\"20700\"",
+                                   "deviceID=\"00e5\" subDeviceID=\"0c02\" vendorID=\"1f3a\" subVendorID=\"1f3a\"",
+                                   "wrong.rom") +
+                             deviceXml(" componentID=\"20742\"",
+                                       "deviceID=\"00e4\" subDeviceID=\"0c02\" vendorID=\"1f3a\"", "HBA16P.rom"))},
+        {"the match is its device's second PCIInfo, after a device without any", {}, {"HBA16P.rom", "wrong.rom"},
+         "HBA16P.rom", "", {},
+         handWritten("", "    <Device componentID=\"20700\"><Display>No PCI</Display></Device>\n" +
+                             deviceXml(" componentID=\"20742\"",
+                                       std::string(kOtherIds) + "/>\n      <pciinfo " + kPort16Ids, "HBA16P.rom") +
+                             deviceXml(" componentID=\"20743\"", kOtherIds, "wrong.rom"))},
+        {"an unidentified controller matches no entry whose ids read as 0", {}, {"HBA16P.rom"}, "", kUnidentified,
+         {{"status.storelibit.1.0", "0x8000"}},
+         handWritten("", deviceXml(" componentID=\"20742\"",
+                                   "deviceID=\"0000\" subDeviceID=\"zz\" vendorID=\"\" subVendorID=\"0\"",
+                                   "HBA16P.rom")),
+         kUnidentifiedRecord},
     };
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.title);
@@ -94,7 +180,15 @@ TEST(UpdateLookup, TheImageIsTheFirstFullMatchAndNeverAMatterOfChance)
         }
         pkg.controller(kPort16);
         pkg.adapters({"0x8200"});
-        pkg.catalogue(c.catalogue);
+        if (c.packageXml.empty()) {
+            pkg.catalogue(c.catalogue);
+        } else {
+            pkg.write("package.xml", c.packageXml);
+        }
+        // Any read of this file shows in the host journal.
+        if (c.reason == kTwoFiles) {
+            pkg.host().set("fread.short", c.payload[0] + ":0");
+        }
         std::string flashedBytes;
         // Sizes apart, so that no two files share their bytes.
         for (size_t i = 0; i < c.payload.size(); ++i) {
@@ -108,7 +202,7 @@ TEST(UpdateLookup, TheImageIsTheFirstFullMatchAndNeverAMatterOfChance)
         RunResult result = pkg.run({"-u", "-o", "update.xml", "-d"});
         EXPECT_EQ(result.nExitStatus, flashed ? 0 : 1);
         const std::string doc = pkg.read("update.xml");
-        EXPECT_EQ(doc, updateDocument({updateRecord(kPort16, 0, flashed)}));
+        EXPECT_EQ(doc, updateDocument({c.record.empty() ? updateRecord(kPort16, 0, flashed) : c.record}));
         std::vector<std::string> statuses;
         EXPECT_TRUE(parsedUpdate(doc, &statuses));
         EXPECT_EQ(statuses, std::vector<std::string>{parsedStatus(flashed)});
@@ -124,14 +218,20 @@ TEST(UpdateLookup, TheImageIsTheFirstFullMatchAndNeverAMatterOfChance)
                                     return l.find(" cmdType=1 cmd=19 ") != std::string::npos &&
                                            l.find(" status=0x00008002") != std::string::npos;
                                 }),
-                  c.scenario.empty() ? 0 : 1);
+                  std::count_if(c.scenario.begin(), c.scenario.end(),
+                                [](const std::pair<std::string, std::string>& key) {
+                                    return key.first == "status.storelib.1.19";
+                                }));
         const std::vector<std::string> mpt = pkg.mpt();
         EXPECT_EQ(std::count_if(mpt.begin(), mpt.end(),
                                 [](const std::string& l) { return l.compare(0, 10, "hardreset ") == 0; }),
                   flashed ? 1 : 0);
 
+        const std::vector<std::string> reads = pkg.host().journal("fread.short ");
+        EXPECT_EQ(reads, std::vector<std::string>{});
+
         const std::vector<std::string> own = pkg.log("CtrlFlash.cpp");
-        for (const char* reason : {kTwoDevicesOneId, kTwoFiles}) {
+        for (const char* reason : kReasons) {
             EXPECT_EQ(std::count(own.begin(), own.end(), std::string(reason)), c.reason == reason ? 1 : 0) << reason;
         }
     }
