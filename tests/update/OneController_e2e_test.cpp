@@ -3,6 +3,7 @@
 // flash and one adapter reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,44 @@ TEST(UpdateOneController, EachControllerIsFlashedAndResetOnce)
         }
         EXPECT_EQ(sent, resets);
     }
+}
+
+// libstorelib's id 0x04000000 with its selector OR-ed in is 0x05000000,
+// libstorelibit's own controller: one adapter, whichever library the folder
+// names first.
+TEST(UpdateOneController, TwoLibrariesThatGiveOneIdMakeOneRecord)
+{
+    UpdatePackage pkg;
+    pkg.enumerate("libstorelib.so.4");
+    pkg.enumerate("libstorelibit.so");
+    pkg.scenario("storelib.controllers", "0x04000000");
+    pkg.scenario("storelibit.controllers", "0");
+    pkg.controller(kPort16);
+    pkg.adapters({"0x300", "0x8200"});
+    pkg.catalogue({kPort16Image});
+    const std::string image = pkg.image("HBA16P.rom", 5000);
+
+    RunResult result = pkg.run({"-u", "-o", "update.xml", "-d"});
+    EXPECT_EQ(result.nExitStatus, 0);
+    const std::string doc = pkg.read("update.xml");
+    EXPECT_EQ(doc, updateDocument({updateRecord(kPort16, 0, true)}));
+    std::vector<std::string> statuses;
+    EXPECT_TRUE(parsedUpdate(doc, &statuses));
+    EXPECT_EQ(statuses, std::vector<std::string>{parsedStatus(true)});
+    EXPECT_EQ(pkg.flashes({"lib", "ctrlId", "dataSize", "digest"}),
+              std::vector<std::string>{"lib=storelibit ctrlId=0x05000000 dataSize=5000 digest=" +
+                                       storelibsim::digest(image.data(), image.size())});
+    std::vector<std::string> resets;
+    for (const std::string& line : pkg.mpt()) {
+        if (line.compare(0, 10, "hardreset ") == 0) {
+            resets.push_back(line);
+        }
+    }
+    EXPECT_EQ(resets, std::vector<std::string>{"hardreset /dev/mpt3ctl adapter=1 port=0 size=12 maxsize=0 -> 0"});
+    const std::vector<std::string> own = pkg.log("EnumStoreLibDevices.cpp");
+    EXPECT_EQ(std::count(own.begin(), own.end(),
+                         "EnumStoreLibDevices::PopulateCtrlDevices: controller id 0x05000000 listed twice, skipping"),
+              1);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ const std::string kFindports = "SASControllerZEBDevice::findports";
 const std::string kNoPort = "SASControllerZEBDevice::findports:Did not find a port";
 const std::string kMatched = "BDF matched";
 const std::string kRefused = "SAS2ControllerZEBDevice::ResetController: Reset NOT successful";
+const std::string kUnknownLocation =
+    "HBACtrlUpdate::ResetController - the controller's PCI location was not read (0:00.0), no adapter is reset";
 
 std::string opened(const std::string& device, bool ok)
 {
@@ -51,6 +53,8 @@ struct ResetCase {
     std::vector<std::string> host;
     // The plug-in's log entries after the flash.
     std::vector<std::string> log;
+    // Keys of the storelib double's scenario.
+    std::vector<std::pair<std::string, std::string>> storelib = {};
 };
 
 // The host lines and log entries of a scan that finds the record at adapter
@@ -134,6 +138,12 @@ std::vector<ResetCase> resetCases()
         c.host.push_back("mpt: close /dev/mpt3ctl");
         cases.push_back(c);
     }
+    // An adapter answers at 0:00.0, where a record whose location was not
+    // read stands: it was not flashed and must not be reset.
+    cases.push_back({"the PCI-information query failed", "0x82", "0", "0", {{"mpt.adapter.0", "0x0"}}, {},
+                     {kUnknownLocation}, {{"status.storelibit.1.11", "0x8002"}}});
+    cases.push_back({"the controller answers 0:00.0", "0", "0", "0", {{"mpt.adapter.0", "0x0"}}, {},
+                     {kUnknownLocation}});
     return cases;
 }
 
@@ -149,6 +159,9 @@ TEST(UpdateReset, ControlDevicesScanAndResetLeaveTheRecordsStatus)
         controller.pcidevice = c.device;
         controller.function = c.function;
         pkg.controller(controller);
+        for (const auto& key : c.storelib) {
+            pkg.scenario(key.first, key.second);
+        }
         // Both devices open unless the case says otherwise (its keys come later).
         pkg.host().set("mpt2ctl", "present");
         pkg.host().set("mpt3ctl", "present");
