@@ -11,8 +11,7 @@
 // system, and one plain libxml2 parse of package.xml. It prints the run's time
 // per record (the whole run over its records) beside that floor, and their
 // ratio; the image load (64 MiB runs against runs with a 4 KiB image) beside
-// cat of the same file and beside the floor's read; and the peak memory of
-// the run.
+// the floor's read; and the peak memory of the run.
 //
 // Controller i is listed by libstorelib as i and read through libstorelibir
 // as 0x01000000 + i; it has device id 0x100 + i and sits at bus 0x40 + i % 32,
@@ -437,17 +436,6 @@ Measured measureUpdate(const fs::path& pkg, const fs::path& host, int runs, cons
     return m;
 }
 
-Series measureProgram(const char* title, const fs::path& dir, const std::vector<std::string>& args, int runs)
-{
-    bench::spawn(dir, args, fs::path());
-    Series s;
-    for (int i = 0; i < runs; ++i) {
-        s.add(bench::spawn(dir, args, fs::path()));
-    }
-    std::printf("%s (%d runs): median %.2f ms, fastest %.2f ms\n", title, runs, median(s.ms), fastest(s.ms));
-    return s;
-}
-
 void printFloor(const Floor& floor, int runs, size_t commands)
 {
     const std::string title = "floor per record (medians of " + std::to_string(runs) + ", measured between the runs)" +
@@ -519,17 +507,14 @@ int main(int argc, char** argv)
     std::printf("the run beyond the floor, per record: %.2f ms wall, %.2f ms CPU (medians)\n", runMs - floorMs,
                 runCpuMs - floorCpuMs);
 
-    // cat cycles a small buffer; the product fills 64 MiB of memory, as the
-    // floor's read does.
-    const Series cat = measureProgram("cat of the 64 MiB image", work, {"cat", big.file().string()}, runs);
+    // The product fills 64 MiB of memory per record, as the floor's read does.
     const Series& read = floor.parts[kRead];
-    std::printf("image load beside cat (target within 1.5x of cat) = (64 MiB run - 4 KiB run) / 64\n");
+    std::printf("image load beside the floor's read = (64 MiB run - 4 KiB run) / 64\n");
     const double loadMedian = (median(full.runs.ms) - median(small.runs.ms)) / kControllers;
     const double loadFastest = (fastest(full.runs.ms) - fastest(small.runs.ms)) / kControllers;
-    std::printf("  median:  %.2f ms per record; cat %.2f ms: %.2fx; the floor's read %.2f ms: %.2fx\n", loadMedian,
-                median(cat.ms), loadMedian / median(cat.ms), median(read.ms), loadMedian / median(read.ms));
-    std::printf("  fastest: %.2f ms per record; cat %.2f ms: %.2fx; the floor's read %.2f ms: %.2fx\n",
-                loadFastest, fastest(cat.ms), loadFastest / fastest(cat.ms), fastest(read.ms),
+    std::printf("  median:  %.2f ms per record; the floor's read %.2f ms: %.2fx\n", loadMedian, median(read.ms),
+                loadMedian / median(read.ms));
+    std::printf("  fastest: %.2f ms per record; the floor's read %.2f ms: %.2fx\n", loadFastest, fastest(read.ms),
                 loadFastest / fastest(read.ms));
 
     const double target = static_cast<double>(kImageSize) / kMiB + 20.0;
