@@ -27,9 +27,12 @@ public:
     bool ExecuteAction(std::vector<CDeviceInfo*>& vDeviceInfo) override;
     std::vector<CDeviceInfo*> GetInventory() override;
 
+    // 1 when the module's entry ran; 0 when it did not load or lacks the entry.
     int ExecuteModule(std::vector<CDeviceInfo*>& vDeviceInfo, std::string strModuleName,
                       std::string strEntryName);
     bool ExecutionPassed(std::vector<CDeviceInfo*> vDeviceInfo);
+    // True when the stage had contexts but none of their inventory entries ran.
+    bool NoEntryRan() const { return !m_mapContextList.empty() && !m_bEntryRan; }
 
 private:
     DeviceInventoryExecutor(const DeviceInventoryExecutor&) = delete;
@@ -37,6 +40,8 @@ private:
 
     void* m_hModule;
     std::string m_strOutputFileName;
+    // Set once some context's inventory entry has been called.
+    bool m_bEntryRan = false;
 };
 
 #endif

@@ -49,7 +49,7 @@ void DeviceInventoryExecutor::SetContextList(ContextMap mapContextList)
 bool DeviceInventoryExecutor::ExecuteAction(std::vector<CDeviceInfo*>& vDeviceInfo)
 {
     for (ContextMap::iterator it = m_mapContextList.begin(); it != m_mapContextList.end(); ++it) {
-        ExecuteModule(vDeviceInfo, it->second.m_strInvModule, it->second.m_strInvInterface);
+        m_bEntryRan |= ExecuteModule(vDeviceInfo, it->second.m_strInvModule, it->second.m_strInvInterface) != 0;
         if (!ExecutionPassed(vDeviceInfo)) {
             break;
         }
@@ -99,7 +99,7 @@ int DeviceInventoryExecutor::ExecuteModule(std::vector<CDeviceInfo*>& vDeviceInf
 
     // The two empty lists are this call's own and go when the entry returns.
     pfnInventory(vDeviceInfo, std::vector<std::string>(), std::vector<SPCIInfo>());
-    return 0;
+    return 1;
 }
 
 // Nothing asks the executor for its inventory: the records are the
