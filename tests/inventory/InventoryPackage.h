@@ -60,6 +60,8 @@ public:
     std::string read(const std::string& name) const { return m_pkg.read(name); }
     const HostScenario& host() const { return m_host; }
     RunResult run(const std::vector<std::string>& args) const { return m_pkg.run(args); }
+    // A debug log's entries as logEntry writes them: source, line and text.
+    std::vector<std::string> logEntries(const std::string& name) const { return m_pkg.log(name); }
 
     // config.xml with one context per (inventory module, update module), by
     // priority in this order.
@@ -72,6 +74,8 @@ public:
         }
         m_pkg.config(list);
     }
+    // config.xml with these contexts, entry names included.
+    void config(const std::vector<Context>& contexts) const { m_pkg.config(contexts); }
     // The probe module's lines: one per record the update stage handed it.
     std::vector<std::string> probed() const { return lines("records.probe"); }
 
