@@ -109,7 +109,7 @@ int CIEController::Execute(CCommandLineParser& objCLIParser)
     if (InitDeviceAction(eInventory, strOutputFileName)) {
         m_pActionExecutor->SetContextList(mapContextList);
         m_pActionExecutor->ExecuteAction(m_vDevices);
-        nResult = objContextEvaluator.IsConfigurationRead() && !m_pInventoryExecutor->NoEntryRan() ? 0 : 1;  // an unreadable config.xml, or no inventory entry run, fails the run
+        nResult = objContextEvaluator.IsConfigurationRead() && !m_pInventoryExecutor->NoEntryRan() ? 0 : 1;  // nothing read or run
 
         if (objCLIParser.isUpdate()) {
             InitDeviceAction(eUpdate, strOutputFileName);
