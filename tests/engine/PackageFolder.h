@@ -5,9 +5,11 @@
 #define TESTS_ENGINE_PACKAGEFOLDER_H
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -78,6 +80,8 @@ public:
     }
     // Runs ctrlpkg with its standard output and error closed, as a caller may.
     void closeStandardStreams() { m_bCloseStandardStreams = true; }
+    // A run still going after this many seconds is killed and fails the test.
+    void timeLimit(unsigned int nSeconds) { m_nTimeLimitSeconds = nSeconds; }
     std::string file(const std::string& strName) const { return m_dir.file(strName); }
     bool exists(const std::string& strName) const { return access(file(strName).c_str(), F_OK) == 0; }
     void write(const std::string& strName, const std::string& strText) const { m_dir.write(strName, strText); }
@@ -214,7 +218,7 @@ public:
             _exit(127);
         }
         int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+        if (pid > 0 && waitFor(pid, status) && WIFEXITED(status)) {
             result.nExitStatus = WEXITSTATUS(status);
         }
         // Also a run that is expected to fail must not hide a finding.
@@ -226,6 +230,30 @@ public:
 
 private:
     bool m_bCloseStandardStreams = false;
+    unsigned int m_nTimeLimitSeconds = 0;  // 0: no limit
+
+    // Waits for the run; past the time limit it kills it, so that a run that
+    // hangs fails the test instead of holding it.
+    bool waitFor(pid_t pid, int& status) const
+    {
+        if (m_nTimeLimitSeconds == 0) {
+            return waitpid(pid, &status, 0) == pid;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_nTimeLimitSeconds);
+        for (;;) {
+            const pid_t ended = waitpid(pid, &status, WNOHANG);
+            if (ended != 0) {
+                return ended == pid;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "ctrlpkg was still running after " << m_nTimeLimitSeconds << " s and was killed";
+                return false;
+            }
+            usleep(5000);
+        }
+    }
 
     static void child(std::ostringstream& oss, const char* pszName, const std::string& strValue)
     {

@@ -62,6 +62,7 @@ public:
     RunResult run(const std::vector<std::string>& args) const { return m_pkg.run(args); }
     // A debug log's entries as logEntry writes them: source, line and text.
     std::vector<std::string> logEntries(const std::string& name) const { return m_pkg.log(name); }
+    void timeLimit(unsigned int seconds) { m_pkg.timeLimit(seconds); }
 
     // config.xml with one context per (inventory module, update module), by
     // priority in this order.
