@@ -4,12 +4,12 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,12 +105,12 @@ std::string shellQuoted(const std::string& strText)
 
 bool fileOpensForReading(const std::string& strPath)
 {
-    FILE* pFile = std::fopen(strPath.c_str(), "r");
-    if (pFile == nullptr) {
+    int nFd = open(strPath.c_str(), O_RDONLY | O_NONBLOCK);  // a FIFO opens at once, writer or not
+    if (nFd < 0) {
         LINUXIMPL_LOG("CLinuxImpl::IsFileExistsAbs() File name " + strPath + " doesnt exist");
         return false;
     }
-    std::fclose(pFile);
+    close(nFd);
     LINUXIMPL_LOG("CLinuxImpl::IsFileExistsAbs() File name " + strPath + " exist");
     return true;
 }
