@@ -83,10 +83,10 @@ bool sameIgnoringCase(const std::string& a, const std::string& b)
 }
 
 // Parsing of files and of XML text, defined at the end of the file so that
-// the log calls keep their source lines. Both build the tree of xmlParseFile
-// and xmlParseMemory, with names in the parser's dictionary and short texts
-// inside their nodes. Text larger than libxml2's int length counts as not
-// parsed.
+// the log calls keep their source lines. Only a regular file (links followed)
+// is read: anything else counts as missing, so a FIFO never blocks a parse.
+// Text larger than libxml2's int length counts as not parsed.
+bool isRegularFile(const std::string& strPath);
 xmlDocPtr parseFile(const std::string& strPath);
 xmlDocPtr parseText(const std::string& strText);
 
@@ -140,7 +140,7 @@ CSoftwareComponentInfo::CSoftwareComponentInfo(const char* pszFileName) : m_pXml
     xmlKeepBlanksDefault(0);
     std::string strFileName(pszFileName);
     m_strXmlFilePath = CPlatformLayer::getCurrentDirectory() + strFileName;
-    if (CPlatformLayer::IsFileExits(strFileName)) {
+    if (CPlatformLayer::IsFileExits(strFileName) && isRegularFile(m_strXmlFilePath)) {
         SetDocument(parseFile(m_strXmlFilePath));
         if (m_pXmlDoc == nullptr) {
             SCI_LOG("CSoftwareComponentInfo::Init() Document " + m_strXmlFilePath +
@@ -188,7 +188,7 @@ void CSoftwareComponentInfo::ParseXMl()
     xmlKeepBlanksDefault(0);
     SetDocument(nullptr);
     m_strXmlFilePath = CPlatformLayer::getCurrentDirectory() + kPackageFileName;
-    if (!CPlatformLayer::IsFileExits(kPackageFileName)) {
+    if (!CPlatformLayer::IsFileExits(kPackageFileName) || !isRegularFile(m_strXmlFilePath)) {
         return;
     }
     SetDocument(parseFile(m_strXmlFilePath));
@@ -209,7 +209,7 @@ xmlXPathObjectPtr CSoftwareComponentInfo::ParseXmlUsingXpath()
 {
     SCI_LOG(std::string("CSoftwareComponentInfo::ParseXmlUsingXpath() Entering"));
     // The test names package.xml whatever file the reader was made for.
-    if (!CPlatformLayer::IsFileExits(kPackageFileName)) {
+    if (!CPlatformLayer::IsFileExits(kPackageFileName) || !isRegularFile(CPlatformLayer::getCurrentDirectory() + kPackageFileName)) {
         SetDocument(nullptr);
         return nullptr;
     }
@@ -904,7 +904,16 @@ bool CSoftwareComponentInfo::GetOwnPCIInfo(size_t nEntry, const std::string& str
     return false;
 }
 
+// Down here with the helpers that use it, so the log calls keep their lines.
+#include <sys/stat.h>
+
 namespace {
+
+bool isRegularFile(const std::string& strPath)
+{
+    struct stat info;
+    return stat(strPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 // The options that build the tree of the classic calls: no recovery, no
 // entity substitution, no DTD loading; blank text nodes dropped while the
@@ -918,8 +927,13 @@ int parseOptions()
     return nOptions;
 }
 
+// The tree has names in the parser's dictionary and short texts inside
+// their nodes, as with xmlParseFile.
 xmlDocPtr parseFile(const std::string& strPath)
 {
+    if (!isRegularFile(strPath)) {
+        return nullptr;
+    }
     return xmlReadFile(strPath.c_str(), nullptr, parseOptions());
 }
 

@@ -1,8 +1,10 @@
 // ctrlpkg -i and -u on a package.xml or config.xml that is missing, empty,
 // not XML, cut short, nested too deep, an entity bomb or an external entity
-// naming a local file: the documents, the exit status, the debug logs and
-// both journals. The named file's content never reaches any of them.
+// naming a local file, or that is no regular file (a FIFO, a folder): the
+// documents, the exit status, the debug logs and both journals. The named
+// file's content never reaches any of them, and no run waits on a FIFO.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -21,12 +23,21 @@ const char kSecret[] = "marker-5c1e-only-in-the-secret-file";
 // the controller's image), not parsed, or absent.
 enum class Outcome { Read, ReadNoImage, NotParsed, Missing };
 
+// What stands in the package folder under the file's name: the text, nothing,
+// a FIFO, a folder, or a link to a file elsewhere that holds the text or is a
+// FIFO.
+enum class Form { Text, Absent, Fifo, Folder, LinkToText, LinkToFifo };
+
 struct Case {
     const char* title;
     const char* file;  // "package.xml" or "config.xml"
     std::string text;
     Outcome outcome;
+    Form form = Form::Text;
 };
+
+// A run that is still going after this long hangs: it is killed and fails.
+const unsigned int kRunTimeLimitSeconds = 10;
 
 // The catalogue of the tests' controller (kPort16) with its image, the
 // parts that the cases replace given.
@@ -155,7 +166,11 @@ std::vector<Case> packageCases(const std::string& secret)
     parameter.doctype = externalParameterDoctype("SoftwareComponent", secret);
 
     return {
-        {"missing", "package.xml", "", Outcome::Missing},
+        {"missing", "package.xml", "", Outcome::Missing, Form::Absent},
+        {"a FIFO", "package.xml", "", Outcome::Missing, Form::Fifo},
+        {"a link to a FIFO", "package.xml", "", Outcome::Missing, Form::LinkToFifo},
+        {"a folder", "package.xml", "", Outcome::Missing, Form::Folder},
+        {"a link to the file", "package.xml", whole, Outcome::Read, Form::LinkToText},
         {"empty", "package.xml", "", Outcome::NotParsed},
         {"not XML", "package.xml", std::string("catalogue\x01\xff\0\x7f<<", 15), Outcome::NotParsed},
         {"cut short", "package.xml", whole.substr(0, whole.size() / 2), Outcome::NotParsed},
@@ -190,7 +205,11 @@ std::vector<Case> configCases(const std::string& secret)
     inText.extra = "&e;";
 
     return {
-        {"missing", "config.xml", "", Outcome::Missing},
+        {"missing", "config.xml", "", Outcome::Missing, Form::Absent},
+        {"a FIFO", "config.xml", "", Outcome::Missing, Form::Fifo},
+        {"a link to a FIFO", "config.xml", "", Outcome::Missing, Form::LinkToFifo},
+        {"a folder", "config.xml", "", Outcome::Missing, Form::Folder},
+        {"a link to the file", "config.xml", whole, Outcome::Read, Form::LinkToText},
         {"empty", "config.xml", "", Outcome::NotParsed},
         {"not XML", "config.xml", "[contexts]\nscan=./libCtrlScan.so\n", Outcome::NotParsed},
         {"cut short", "config.xml", whole.substr(0, whole.size() / 2), Outcome::NotParsed},
@@ -267,11 +286,43 @@ std::vector<std::string> mptLines(const std::vector<std::string>& journal)
     return out;
 }
 
+// Puts the case's file into the package folder in its form; a link's target
+// lies in a folder of its own.
+void place(const UpdatePackage& pkg, const Case& c)
+{
+    const std::string name = pkg.file(c.file);
+    const std::string target = pkg.file(std::string("elsewhere/") + c.file);
+    std::filesystem::remove(name);
+    switch (c.form) {
+    case Form::Text:
+        pkg.write(c.file, c.text);
+        break;
+    case Form::Absent:
+        break;
+    case Form::Fifo:
+        ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+        break;
+    case Form::Folder:
+        std::filesystem::create_directory(name);
+        break;
+    case Form::LinkToText:
+        pkg.write(std::string("elsewhere/") + c.file, c.text);
+        std::filesystem::create_symlink(target, name);
+        break;
+    case Form::LinkToFifo:
+        std::filesystem::create_directories(pkg.file("elsewhere"));
+        ASSERT_EQ(mkfifo(target.c_str(), 0644), 0);
+        std::filesystem::create_symlink(target, name);
+        break;
+    }
+}
+
 // One -i and one -u run over the case's file in an otherwise sound package
 // of one controller with its image.
 void runCase(const Case& c)
 {
     UpdatePackage pkg;
+    pkg.timeLimit(kRunTimeLimitSeconds);
     pkg.enumerate("libstorelibit.so");
     pkg.scenario("storelibit.controllers", "0");
     pkg.controller(kPort16);
@@ -279,10 +330,9 @@ void runCase(const Case& c)
     pkg.catalogue({kPort16Image});
     pkg.write("config.xml", configText(ConfigParts()));
     const std::string image = pkg.image("HBA16P.rom", 3000);
-    if (c.outcome == Outcome::Missing) {
-        std::filesystem::remove(pkg.file(c.file));
-    } else {
-        pkg.write(c.file, c.text);
+    place(pkg, c);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
     }
     const bool config = std::string(c.file) == "config.xml";
     const bool read = c.outcome == Outcome::Read || c.outcome == Outcome::ReadNoImage;
