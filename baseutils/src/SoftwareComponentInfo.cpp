@@ -905,7 +905,9 @@ bool CSoftwareComponentInfo::GetOwnPCIInfo(size_t nEntry, const std::string& str
 }
 
 // Down here with the helpers that use it, so the log calls keep their lines.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -928,13 +930,22 @@ int parseOptions()
 }
 
 // The tree has names in the parser's dictionary and short texts inside
-// their nodes, as with xmlParseFile.
+// their nodes, as with xmlParseFile. The file is opened once, without
+// blocking, and parsed only when that very handle is a regular file: a FIFO
+// put in its place after the checks never holds the run.
 xmlDocPtr parseFile(const std::string& strPath)
 {
-    if (!isRegularFile(strPath)) {
+    int fd = open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return nullptr;
     }
-    return xmlReadFile(strPath.c_str(), nullptr, parseOptions());
+    xmlDocPtr doc = nullptr;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        doc = xmlReadFd(fd, strPath.c_str(), nullptr, parseOptions());
+    }
+    close(fd);
+    return doc;
 }
 
 // The nodes of a text carry no line numbers, as with xmlParseMemory.
