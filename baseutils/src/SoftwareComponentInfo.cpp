@@ -83,10 +83,10 @@ bool sameIgnoringCase(const std::string& a, const std::string& b)
 }
 
 // Parsing of files and of XML text, defined at the end of the file so that
-// the log calls keep their source lines. Only a regular file (links followed)
-// is read: anything else counts as missing, so a FIFO never blocks a parse.
-// Text larger than libxml2's int length counts as not parsed.
-bool isRegularFile(const std::string& strPath);
+// the log calls keep their source lines. A file of the package folder counts
+// only as a regular file (links followed): anything else is missing, so a FIFO
+// never blocks a parse. Text larger than libxml2's int length is not parsed.
+bool isPresentFile(const std::string& strFileName);
 xmlDocPtr parseFile(const std::string& strPath);
 xmlDocPtr parseText(const std::string& strText);
 
@@ -140,7 +140,7 @@ CSoftwareComponentInfo::CSoftwareComponentInfo(const char* pszFileName) : m_pXml
     xmlKeepBlanksDefault(0);
     std::string strFileName(pszFileName);
     m_strXmlFilePath = CPlatformLayer::getCurrentDirectory() + strFileName;
-    if (CPlatformLayer::IsFileExits(strFileName) && isRegularFile(m_strXmlFilePath)) {
+    if (isPresentFile(strFileName)) {
         SetDocument(parseFile(m_strXmlFilePath));
         if (m_pXmlDoc == nullptr) {
             SCI_LOG("CSoftwareComponentInfo::Init() Document " + m_strXmlFilePath +
@@ -188,7 +188,7 @@ void CSoftwareComponentInfo::ParseXMl()
     xmlKeepBlanksDefault(0);
     SetDocument(nullptr);
     m_strXmlFilePath = CPlatformLayer::getCurrentDirectory() + kPackageFileName;
-    if (!CPlatformLayer::IsFileExits(kPackageFileName) || !isRegularFile(m_strXmlFilePath)) {
+    if (!isPresentFile(kPackageFileName)) {
         return;
     }
     SetDocument(parseFile(m_strXmlFilePath));
@@ -209,7 +209,7 @@ xmlXPathObjectPtr CSoftwareComponentInfo::ParseXmlUsingXpath()
 {
     SCI_LOG(std::string("CSoftwareComponentInfo::ParseXmlUsingXpath() Entering"));
     // The test names package.xml whatever file the reader was made for.
-    if (!CPlatformLayer::IsFileExits(kPackageFileName) || !isRegularFile(CPlatformLayer::getCurrentDirectory() + kPackageFileName)) {
+    if (!isPresentFile(kPackageFileName)) {
         SetDocument(nullptr);
         return nullptr;
     }
@@ -911,9 +911,14 @@ bool CSoftwareComponentInfo::GetOwnPCIInfo(size_t nEntry, const std::string& str
 
 namespace {
 
-bool isRegularFile(const std::string& strPath)
+// The existence test first, as the reader has always logged it.
+bool isPresentFile(const std::string& strFileName)
 {
+    if (!CPlatformLayer::IsFileExits(strFileName)) {
+        return false;
+    }
     struct stat info;
+    const std::string strPath = CPlatformLayer::getCurrentDirectory() + strFileName;
     return stat(strPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 

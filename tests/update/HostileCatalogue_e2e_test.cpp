@@ -323,10 +323,7 @@ void runCase(const Case& c)
 {
     UpdatePackage pkg;
     pkg.timeLimit(kRunTimeLimitSeconds);
-    pkg.enumerate("libstorelibit.so");
-    pkg.scenario("storelibit.controllers", "0");
-    pkg.controller(kPort16);
-    pkg.adapters({"0x8200"});
+    pkg.oneController();
     pkg.catalogue({kPort16Image});
     pkg.write("config.xml", configText(ConfigParts()));
     const std::string image = pkg.image("HBA16P.rom", 3000);

@@ -56,10 +56,7 @@ TEST(InventoryModules, ARunWithoutAnyInventoryEntryFails)
             UpdatePackage pkg;
             pkg.config(c.contexts);
             if (c.controller) {
-                pkg.enumerate("libstorelibit.so");
-                pkg.scenario("storelibit.controllers", "0");
-                pkg.controller(kPort16);
-                pkg.adapters({"0x8200"});
+                pkg.oneController();
             }
             pkg.catalogue({kPort16Image});
             pkg.image("HBA16P.rom");

@@ -222,10 +222,7 @@ TEST(UpdateLookup, TheImageIsTheFirstFullMatchAndNeverAMatterOfChance)
                                 [](const std::pair<std::string, std::string>& key) {
                                     return key.first == "status.storelib.1.19";
                                 }));
-        const std::vector<std::string> mpt = pkg.mpt();
-        EXPECT_EQ(std::count_if(mpt.begin(), mpt.end(),
-                                [](const std::string& l) { return l.compare(0, 10, "hardreset ") == 0; }),
-                  flashed ? 1 : 0);
+        EXPECT_EQ(pkg.hardResets().size(), flashed ? 1u : 0u);
 
         const std::vector<std::string> reads = pkg.host().journal("fread.short ");
         EXPECT_EQ(reads, std::vector<std::string>{});

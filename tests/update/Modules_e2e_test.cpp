@@ -42,10 +42,7 @@ TEST(UpdateModules, AModuleThatCannotRunFailsEveryRecordAndTheNextContextRuns)
         if (c.flashRemoved) {
             std::filesystem::remove(pkg.file("libCtrlFlash.so"));
         }
-        pkg.enumerate("libstorelibit.so");
-        pkg.scenario("storelibit.controllers", "0");
-        pkg.controller(kPort16);
-        pkg.adapters({"0x8200"});
+        pkg.oneController();
         pkg.catalogue({kPort16Image});
         pkg.image("HBA16P.rom");
 

@@ -45,10 +45,7 @@ TEST(UpdateNoImage, NoFlashAndNoResetWhenTheImageIsNotFoundOrNotRead)
         SCOPED_TRACE(c.title);
         UpdatePackage pkg;
         pkg.withProbe();
-        pkg.enumerate("libstorelibit.so");
-        pkg.scenario("storelibit.controllers", "0");
-        pkg.controller(kPort16);
-        pkg.adapters({"0x8200"});
+        pkg.oneController();
         pkg.catalogue(c.catalogue);
         for (const std::string& name : c.payload) {
             pkg.image(name, 3000);

@@ -76,13 +76,7 @@ TEST(UpdateOneController, EachControllerIsFlashedAndResetOnce)
         EXPECT_TRUE(parsedUpdate(doc, &statuses));
         EXPECT_EQ(statuses, std::vector<std::string>(records.size(), parsedStatus(true)));
         EXPECT_EQ(pkg.flashes({"lib", "ctrlId", "dataSize", "digest"}), flashes);
-        std::vector<std::string> sent;
-        for (const std::string& line : pkg.mpt()) {
-            if (line.compare(0, 10, "hardreset ") == 0) {
-                sent.push_back(line);
-            }
-        }
-        EXPECT_EQ(sent, resets);
+        EXPECT_EQ(pkg.hardResets(), resets);
     }
 }
 
@@ -111,13 +105,8 @@ TEST(UpdateOneController, TwoLibrariesThatGiveOneIdMakeOneRecord)
     EXPECT_EQ(pkg.flashes({"lib", "ctrlId", "dataSize", "digest"}),
               std::vector<std::string>{"lib=storelibit ctrlId=0x05000000 dataSize=5000 digest=" +
                                        storelibsim::digest(image.data(), image.size())});
-    std::vector<std::string> resets;
-    for (const std::string& line : pkg.mpt()) {
-        if (line.compare(0, 10, "hardreset ") == 0) {
-            resets.push_back(line);
-        }
-    }
-    EXPECT_EQ(resets, std::vector<std::string>{"hardreset /dev/mpt3ctl adapter=1 port=0 size=12 maxsize=0 -> 0"});
+    EXPECT_EQ(pkg.hardResets(),
+              std::vector<std::string>{"hardreset /dev/mpt3ctl adapter=1 port=0 size=12 maxsize=0 -> 0"});
     const std::vector<std::string> own = pkg.log("EnumStoreLibDevices.cpp");
     EXPECT_EQ(std::count(own.begin(), own.end(),
                          "EnumStoreLibDevices::PopulateCtrlDevices: controller id 0x05000000 listed twice, skipping"),

@@ -140,6 +140,16 @@ public:
         }
     }
 
+    // The one controller of most tests: kPort16 listed by libstorelibit, with
+    // its adapter at 0.
+    void oneController() const
+    {
+        enumerate("libstorelibit.so");
+        scenario("storelibit.controllers", "0");
+        controller(kPort16);
+        adapters({"0x8200"});
+    }
+
     // The two controllers of the tests: kPort8 listed by libstorelib (read
     // through libstorelibir), kPort16 by libstorelibit, with their adapters
     // at 0 and 1.
@@ -193,6 +203,17 @@ public:
         return std::vector<std::string>(first == all.begin() || first == all.end() ? first : first - 1, all.end());
     }
     std::vector<std::string> mpt() const { return host().journal("mpt: "); }
+    // The hard resets among the mpt lines.
+    std::vector<std::string> hardResets() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : mpt()) {
+            if (line.compare(0, 10, "hardreset ") == 0) {
+                out.push_back(line);
+            }
+        }
+        return out;
+    }
     // The storelib double's flash records (1/3) cut to the fields named.
     std::vector<std::string> flashes(const std::vector<std::string>& fields) const
     {
