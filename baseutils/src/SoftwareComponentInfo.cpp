@@ -382,6 +382,35 @@ bool CSoftwareComponentInfo::GetInvFromQMB(std::string strComponentID, std::stri
     return true;
 }
 
+namespace {
+
+// A setting of a context is a child element of exactly that name in no
+// namespace, as the CONTEXT_TYPE query itself reads names.
+bool isContextSetting(xmlNodePtr pNode, const char* pszName)
+{
+    return isElementNamed(pNode, pszName, false) && pNode->ns == nullptr;
+}
+
+// A setting's value as XPath reads string(@value) on its element: the
+// attribute in no namespace, all of its text, no default from a DTD.
+std::string settingValue(xmlNodePtr pNode)
+{
+    std::string strValue;
+    xmlXPathContextPtr pContext = xmlXPathNewContext(pNode->doc);
+    if (pContext == nullptr) {
+        return strValue;
+    }
+    pContext->node = pNode;
+    XPathResult res(xmlXPathEvalExpression(toXml("string(@value)"), pContext));
+    xmlXPathFreeContext(pContext);
+    if (res && res->type == XPATH_STRING && res->stringval != nullptr) {
+        strValue = reinterpret_cast<const char*>(res->stringval);
+    }
+    return strValue;
+}
+
+}  // namespace
+
 bool CSoftwareComponentInfo::GetSupportedContextTypes()
 {
     SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Entering"));
@@ -400,22 +429,20 @@ bool CSoftwareComponentInfo::GetSupportedContextTypes()
             context.m_strName = pszName != nullptr ? pszName : "";
             for (xmlNodePtr pChild = pContextNode->children; pChild != nullptr; pChild = pChild->next) {
                 SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Found a PCI Device"));
-                const char* pszValue = GetAttributeValue(pChild, "value");
-                std::string strValue = pszValue != nullptr ? pszValue : "";
-                if (isElementNamed(pChild, "Priority", false)) {
-                    std::istringstream iss(strValue);
+                if (isContextSetting(pChild, "Priority")) {
+                    std::istringstream iss(settingValue(pChild));
                     unsigned int nRead = 0;
                     if (iss >> nRead) {
                         nPriority = nRead;
                     }
-                } else if (isElementNamed(pChild, "INV_MODULE", false)) {
-                    context.m_strInvModule = strValue;
-                } else if (isElementNamed(pChild, "INV_INTERFACE", false)) {
-                    context.m_strInvInterface = strValue;
-                } else if (isElementNamed(pChild, "UPDATE_MODULE", false)) {
-                    context.m_strUpdateModule = strValue;
-                } else if (isElementNamed(pChild, "UPDATE_INTERFACE", false)) {
-                    context.m_strUpdateInterface = strValue;
+                } else if (isContextSetting(pChild, "INV_MODULE")) {
+                    context.m_strInvModule = settingValue(pChild);
+                } else if (isContextSetting(pChild, "INV_INTERFACE")) {
+                    context.m_strInvInterface = settingValue(pChild);
+                } else if (isContextSetting(pChild, "UPDATE_MODULE")) {
+                    context.m_strUpdateModule = settingValue(pChild);
+                } else if (isContextSetting(pChild, "UPDATE_INTERFACE")) {
+                    context.m_strUpdateInterface = settingValue(pChild);
                 }
             }
             // The first context of a priority stays; a later one is dropped.

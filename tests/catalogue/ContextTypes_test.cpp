@@ -96,6 +96,67 @@ TEST(ContextTypes, ModuleNameInOtherCaseIsIgnored)
     EXPECT_EQ(reader.m_mapContextList.at(1).m_strInvModule, "");
 }
 
+// Each setting as "<priority> <INV_MODULE>|<INV_INTERFACE>|<UPDATE_MODULE>|<UPDATE_INTERFACE>".
+std::vector<std::string> settings(const CSoftwareComponentInfo& reader)
+{
+    std::vector<std::string> out;
+    for (const auto& entry : reader.m_mapContextList) {
+        const CContextList& c = entry.second;
+        out.push_back(std::to_string(entry.first) + " " + c.m_strInvModule + "|" + c.m_strInvInterface + "|" +
+                      c.m_strUpdateModule + "|" + c.m_strUpdateInterface);
+    }
+    return out;
+}
+
+// Only a child of exactly the setting's name in no namespace counts, and its
+// value is the attribute value in no namespace as XPath reads it whole.
+TEST(ContextTypes, SettingsAreReadAsXPathReadsThem)
+{
+    const std::string plain = "<Priority value=\"1\"/><INV_MODULE value=\"./libCtrlScan.so\"/>"
+                              "<UPDATE_MODULE value=\"./libCtrlFlash.so\"/>";
+    const std::string entities = "<!DOCTYPE Config [<!ENTITY scan \"Scan\"><!ENTITY mod \"./libCtrl&scan;.so\">]>";
+    struct Case {
+        const char* title;
+        std::string doctype;
+        std::string children;
+        std::vector<std::string> expected;
+    } const cases[] = {
+        {"a prefixed name after the plain one", "", plain + "<p:UPDATE_MODULE value=\"./nope.so\"/>",
+         {"1 ./libCtrlScan.so||./libCtrlFlash.so|"}},
+        {"a name in a default namespace after the plain one", "",
+         plain + "<UPDATE_MODULE xmlns=\"urn:x\" value=\"./nope.so\"/><INV_INTERFACE xmlns=\"urn:x\" value=\"X\"/>",
+         {"1 ./libCtrlScan.so||./libCtrlFlash.so|"}},
+        {"a name whose default namespace is undeclared counts", "",
+         plain + "<UPDATE_INTERFACE xmlns=\"\" value=\"UpdateDevice\"/>",
+         {"1 ./libCtrlScan.so||./libCtrlFlash.so|UpdateDevice"}},
+        {"a prefixed priority moves nothing", "", plain + "<p:Priority value=\"0\"/>",
+         {"1 ./libCtrlScan.so||./libCtrlFlash.so|"}},
+        {"a prefixed value written first", "",
+         "<Priority p:value=\"0\" value=\"2\"/><INV_MODULE p:value=\"./nope.so\" value=\"./libCtrlScan.so\"/>",
+         {"2 ./libCtrlScan.so|||"}},
+        {"a prefixed value alone reads as absent", "", plain + "<UPDATE_MODULE p:value=\"./nope.so\"/>",
+         {"1 ./libCtrlScan.so|||"}},
+        {"entity references are read whole", entities,
+         "<Priority value=\"1&scan;\"/><INV_MODULE value=\"./libCtrl&scan;.so\"/><UPDATE_MODULE value=\"&mod;\"/>",
+         {"1 ./libCtrlScan.so||./libCtrlScan.so|"}},
+        {"character references and escapes", "",
+         "<INV_MODULE value=\"&#x2E;/a&amp;b&lt;c.so\"/><INV_INTERFACE value=\"&#71;et\"/>", {"0 ./a&b<c.so|Get||"}},
+        {"a default from the DTD is no value",
+         "<!DOCTYPE Config [<!ATTLIST UPDATE_MODULE value CDATA \"./nope.so\">"
+         "<!ATTLIST Priority value CDATA \"0\">]>",
+         plain + "<Priority/><UPDATE_MODULE/>", {"1 ./libCtrlScan.so|||"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        CatalogueDir dir;
+        dir.write("config.xml", c.doctype + "<Config xmlns:p=\"urn:p\"><CONTEXT>" + context("ctx", c.children) +
+                                    "</CONTEXT></Config>");
+        CSoftwareComponentInfo reader("config.xml");
+        EXPECT_TRUE(reader.GetSupportedContextTypes());
+        EXPECT_EQ(settings(reader), c.expected);
+    }
+}
+
 TEST(ContextTypes, NoContextGivesFalseAndAnEmptyMap)
 {
     struct Case {
