@@ -80,6 +80,15 @@ def catalogue_seeds():
 <CONTEXT_TYPE name="none"><priority value="3"/></CONTEXT_TYPE>
 </CONTEXT><CONTEXT_TYPE name="outside"/></CONFIG>
 """)
+    write("config", "settings.xml", b"""<?xml version="1.0"?>
+<!DOCTYPE CONFIG [<!ENTITY kind "Scan"><!ATTLIST Priority value CDATA "0">]>
+<CONFIG xmlns:p="urn:x"><CONTEXT>
+<CONTEXT_TYPE name="plain"><Priority value="1"/><INV_MODULE p:value="./nope.so" value="./libCtrl&kind;.so"/>
+<UPDATE_MODULE value="./libCtrlFlash.so"/><p:UPDATE_MODULE value="./nope.so"/>
+<UPDATE_MODULE xmlns="urn:x" value="./nope.so"/><INV_INTERFACE xmlns="" value="GetSelectiveInventory"/></CONTEXT_TYPE>
+<CONTEXT_TYPE name="later"><Priority value="2"/><p:Priority value="0"/><Priority/></CONTEXT_TYPE>
+</CONTEXT></CONFIG>
+""")
 
 
 # Controller answers: header, PCI information (112 bytes), controller information (2384 bytes).
