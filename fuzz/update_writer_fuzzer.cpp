@@ -1,6 +1,7 @@
 // Fuzz target: the update result writer on records with arbitrary texts.
-// The document must parse, and every value must read back as the record holds
-// it, apart from the characters XML forbids.
+// The document must be one line and parse, and every value must read back as
+// the record holds it, line ends included, apart from the characters XML
+// forbids and a tab in an attribute.
 #include <libxml/parser.h>
 
 #include <cstddef>

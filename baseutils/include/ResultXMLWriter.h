@@ -12,9 +12,11 @@
 // An attribute value with &, < and " replaced by entity references.
 std::string EscapeXMLAttribute(const std::string& strValue);
 // Element text with & and <, and a > that follows "]]", replaced.
-// Both replace a control character other than tab, line feed and carriage
-// return, and any byte sequence that is not UTF-8 or not an XML character,
-// with U+FFFD, so the document stays well-formed.
+// Both write carriage return and line feed as &#13; and &#10;, so the
+// document stays one line and both read back as written; a tab stays as it
+// is. Both replace any other control character, and any byte sequence that
+// is not UTF-8 or not an XML character, with U+FFFD, so the document stays
+// well-formed.
 std::string EscapeXMLText(const std::string& strValue);
 
 // Empty for an empty enum id, else: enum = "<id>" followed by one blank.

@@ -82,7 +82,13 @@ std::string escape(const std::string& strValue, bool bAttribute)
             strOut += "&quot;";
         } else if (c == '>' && !bAttribute && i >= 2 && strValue[i - 1] == ']' && strValue[i - 2] == ']') {
             strOut += "&gt;";
-        } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+        } else if (c == '\r') {
+            // As references, so the document stays one line and a parser
+            // reads the line end back instead of a blank or a line feed.
+            strOut += "&#13;";
+        } else if (c == '\n') {
+            strOut += "&#10;";
+        } else if (c < 0x20 && c != '\t') {
             strOut += kReplacement;
         } else {
             strOut += static_cast<char>(c);

@@ -43,22 +43,6 @@ bool leadByte(unsigned char c, std::size_t& length, unsigned char& low, unsigned
     return true;
 }
 
-std::string lineEnds(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 std::string attributeText(xmlNodePtr node, const char* name)
 {
     xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
@@ -144,14 +128,14 @@ std::string XmlCharacters(const std::string& text)
 
 std::string ExpectedText(const std::string& text)
 {
-    return lineEnds(XmlCharacters(text));
+    return XmlCharacters(text);
 }
 
 std::string ExpectedAttribute(const std::string& text)
 {
     std::string out = ExpectedText(text);
     for (char& c : out) {
-        if (c == '\t' || c == '\n') {
+        if (c == '\t') {
             c = ' ';
         }
     }
@@ -240,7 +224,10 @@ void CheckWrittenDocument(IDeviceXMLWriter& writer, const uint8_t* data, std::si
     // The writer truncates an existing file; a new one is cheaper to close.
     RemoveFile(file);
     FUZZ_CHECK(writer.GetXML(list, file));
-    xmlDocPtr doc = ParseResultDocument(ReadFile(file));
+    const std::string document = ReadFile(file);
+    // One line: every line end of a value is a character reference.
+    FUZZ_CHECK(document.find_first_of("\r\n") == std::string::npos);
+    xmlDocPtr doc = ParseResultDocument(document);
     FUZZ_CHECK(doc != nullptr);
     xmlNodePtr rootNode = xmlDocGetRootElement(doc);
     FUZZ_CHECK(rootNode != nullptr);

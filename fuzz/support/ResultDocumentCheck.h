@@ -20,9 +20,10 @@ namespace fuzz {
 // tab, line feed and carriage return, bytes that are not UTF-8 (each maximal
 // ill-formed part once), U+FFFE and U+FFFF.
 std::string XmlCharacters(const std::string& text);
-// As element text reads back: also carriage returns as line ends.
+// As element text reads back: line ends as written, since the writers give
+// them as character references.
 std::string ExpectedText(const std::string& text);
-// As an attribute value reads back: also tab and line ends as blanks.
+// As an attribute value reads back: also a tab as a blank.
 std::string ExpectedAttribute(const std::string& text);
 
 using Attributes = std::vector<std::pair<std::string, std::string>>;
@@ -44,7 +45,8 @@ void CheckStatusElement(xmlNodePtr node, bool result, const CDeviceInfo& record)
 using RecordElementsCheck = void (*)(const std::vector<xmlNodePtr>& elements,
                                      const std::vector<CDeviceInfo*>& records);
 // One input through a writer: the records it makes are written to the file,
-// which must parse with the named root (lang "en") and pass the check.
+// which must be one line, parse with the named root (lang "en") and pass the
+// check.
 void CheckWrittenDocument(IDeviceXMLWriter& writer, const uint8_t* data, std::size_t size, const char* file,
                           const char* root, RecordElementsCheck check);
 

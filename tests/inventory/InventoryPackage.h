@@ -178,7 +178,8 @@ private:
     PackageFolder m_pkg;
 };
 
-// A text as the documents write it into an attribute ('>' needs no escape there).
+// A text as the documents write it into an attribute ('>' needs no escape
+// there; line ends are references, so the document stays one line).
 inline std::string escapedAttribute(const std::string& text)
 {
     std::string out;
@@ -187,6 +188,8 @@ inline std::string escapedAttribute(const std::string& text)
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '"': out += "&quot;"; break;
+        case '\r': out += "&#13;"; break;
+        case '\n': out += "&#10;"; break;
         default: out += c;
         }
     }

@@ -134,6 +134,8 @@ TEST(InventoryRecords, FirmwareAndNameTextsFromTheAnswers)
         {"blacklist name in upper case", {{"firmware", "1.0"}}, "HBA7207-8E", "1.0"},
         {"product name filling its 256 bytes", {{"firmware", "1.0"}}, full256, "1.0"},
         {"product name to escape", {{"firmware", "1.0"}}, "R&D \"8<e>\"", "1.0"},
+        {"firmware field with a carriage return", {{"firmware", "2.0\r1"}}, "A", "2.0\r1"},
+        {"product name with carriage returns", {{"firmware", "1.0"}}, "\rSAS\rHBA", "1.0"},
         {"information command fails", {{"firmware", "1.0"}, {"vendor", "0x1000"}}, "X", "Not Defined", true},
     };
     InventoryPackage pkg;
@@ -153,13 +155,14 @@ TEST(InventoryRecords, FirmwareAndNameTextsFromTheAnswers)
             pkg.scenario(std::string("status.storelibit.1.0.") + id, "0x8002");
         }
         const std::string name = cases[i].infoFails ? "" : cases[i].product + " Controller " + std::to_string(i);
-        records.push_back(pciRecord("0", "0", "0", "0", cases[i].version, escapedAttribute(name)));
+        records.push_back(pciRecord("0", "0", "0", "0", escapedAttribute(cases[i].version), escapedAttribute(name)));
         names.push_back(name);
     }
     RunResult result = pkg.run({"-i", "-o", "inventory.xml"});
     EXPECT_EQ(result.nExitStatus, 0);
     const std::string doc = pkg.read("inventory.xml");
     EXPECT_EQ(doc, inventoryDocument(records));
+    EXPECT_EQ(doc.find_first_of("\r\n"), std::string::npos);
     std::vector<std::string> displays;
     EXPECT_TRUE(parsedInventory(doc, &displays));
     EXPECT_EQ(displays, names);

@@ -98,13 +98,14 @@ public:
         return out;
     }
 
-    // package.xml with these supported devices, in this order.
-    void catalogue(const std::vector<CatalogueDevice>& devices) const
+    // package.xml with these supported devices, in this order, and the
+    // component type as written in its attribute.
+    void catalogue(const std::vector<CatalogueDevice>& devices, const std::string& componentType = "FRMW") const
     {
         std::string text =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<SoftwareComponent vendorVersion=\"16.00.10.00\">\n"
-            "  <ComponentType value=\"FRMW\"><Display>Firmware</Display></ComponentType>\n"
+            "  <ComponentType value=\"" + componentType + "\"><Display>Firmware</Display></ComponentType>\n"
             "  <SupportedDevices>\n";
         for (const CatalogueDevice& d : devices) {
             text += "    <Device componentID=\"" + escapedAttribute(d.componentID) + "\"><Display>SAS HBA</Display>\n"
@@ -249,8 +250,9 @@ inline std::string updateRecord(const SimController& c, unsigned int index, bool
     };
     return "<Device  vendorID=\"" + id(c.vendor) + "\" deviceID=\"" + id(c.device) + "\" subVendorID=\"" +
            id(c.subvendor) + "\" subDeviceID=\"" + id(c.subdevice) +
-           "\" display=\"\" ><Application componentType=\"" + type + "\" version=\"" + c.firmware + "\" display=\"" +
-           c.product + " Controller " + std::to_string(index) + "\" ><SPStatus result = \"" +
+           "\" display=\"\" ><Application componentType=\"" + type + "\" version=\"" + escapedAttribute(c.firmware) +
+           "\" display=\"" + escapedAttribute(c.product) + " Controller " + std::to_string(index) +
+           "\" ><SPStatus result = \"" +
            (updated ? "true" : "false") + "\" ><Message id=\"0\" >" + (updated ? kUpdateSuccess : kUpdateFailed) +
            "</Message></SPStatus></Application></Device>";
 }

@@ -215,6 +215,63 @@ TEST(ResultDocuments, ReservedCharactersAreEscapedAndReadBack)
     EXPECT_EQ(content(pMessage), "a & b < c ]]> d > \"e\"");
 }
 
+// Line ends in every value of both Device forms and of the message.
+std::unique_ptr<CDeviceInfo> lineEndRecord(CDeviceInfo::eDeviceType eType)
+{
+    std::unique_ptr<CDeviceInfo> p = makeRecord({eType, 0, 0, "e\r1", false, 3, "line\r\nend\n\r"});
+    p->setComponentID("1\n04");
+    p->setDisplay("\rD");
+    p->setComponentType("FR\nMW");
+    p->setVersion("2.0\r1");
+    p->setDeviceName("N\r\n");
+    SPCIInfo pci = p->getPCIInfo();
+    pci.strVendorID = "\n1000";
+    pci.strDeviceID = "9\r7";
+    pci.strSubVendorID = "10\n\n00";
+    pci.strSubDeviceID = "c01\r";
+    p->setPCIInfo(pci);
+    return p;
+}
+
+TEST(ResultDocuments, LineEndsAreReferencesAndReadBack)
+{
+    RecordList records;
+    records.add(lineEndRecord(CDeviceInfo::ePCIDevice));
+    records.add(lineEndRecord(CDeviceInfo::eNonPCIDevice));
+
+    EXPECT_EQ(writeDocument<CInventoryXMLWriter>(records.list()), inventoryDocument(
+        R"(<Device  vendorID="&#10;1000" deviceID="9&#13;7" subVendorID="10&#10;&#10;00" subDeviceID="c01&#13;"  display="&#13;D" enum = "e&#13;1" ><Application componentType="FR&#10;MW"  version="2.0&#13;1"  display="N&#13;&#10;"/></Device>)"
+        R"(<Device  componentID="1&#10;04" display="&#13;D" enum = "e&#13;1" ><Application componentType="FR&#10;MW" version="2.0&#13;1" display="N&#13;&#10;"/></Device>)"));
+
+    const std::string strUpdate = writeDocument<CUpdateXMLWriter>(records.list());
+    EXPECT_EQ(strUpdate, updateDocument(
+        R"(<Device  vendorID="&#10;1000" deviceID="9&#13;7" subVendorID="10&#10;&#10;00" subDeviceID="c01&#13;" display="&#13;D" enum = "e&#13;1" ><Application componentType="FR&#10;MW" version="2.0&#13;1" display="N&#13;&#10;" ><SPStatus result = "true" ><Message id="3" >line&#13;&#10;end&#10;&#13;</Message></SPStatus></Application></Device>)"
+        R"(<Device  componentID="1&#10;04" display="&#13;D" enum = "e&#13;1" ><Application componentType="FR&#10;MW" version="2.0&#13;1" display="N&#13;&#10;" ><SPStatus result = "true" ><Message id="3" >line&#13;&#10;end&#10;&#13;</Message></SPStatus></Application></Device>)",
+        false));
+
+    XmlDocPtr doc = parseDocument(strUpdate);
+    ASSERT_TRUE(doc);
+    xmlNode* pPci = firstElement(xmlDocGetRootElement(doc.get())->children);
+    ASSERT_NE(pPci, nullptr);
+    EXPECT_EQ(attribute(pPci, "vendorID"), "\n1000");
+    EXPECT_EQ(attribute(pPci, "deviceID"), "9\r7");
+    EXPECT_EQ(attribute(pPci, "subVendorID"), "10\n\n00");
+    EXPECT_EQ(attribute(pPci, "subDeviceID"), "c01\r");
+    EXPECT_EQ(attribute(pPci, "display"), "\rD");
+    EXPECT_EQ(attribute(pPci, "enum"), "e\r1");
+    xmlNode* pNonPci = firstElement(pPci->next);
+    ASSERT_NE(pNonPci, nullptr);
+    EXPECT_EQ(attribute(pNonPci, "componentID"), "1\n04");
+    xmlNode* pApplication = firstElement(pNonPci->children);
+    ASSERT_NE(pApplication, nullptr);
+    EXPECT_EQ(attribute(pApplication, "componentType"), "FR\nMW");
+    EXPECT_EQ(attribute(pApplication, "version"), "2.0\r1");
+    EXPECT_EQ(attribute(pApplication, "display"), "N\r\n");
+    xmlNode* pMessage = firstElement(firstElement(pApplication->children)->children);
+    ASSERT_NE(pMessage, nullptr);
+    EXPECT_EQ(content(pMessage), "line\r\nend\n\r");
+}
+
 TEST(ResultDocuments, ForbiddenCharactersBecomeReplacementCharacters)
 {
     RecordList records;

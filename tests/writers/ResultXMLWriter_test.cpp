@@ -31,7 +31,12 @@ const EscapeCase kEscapeCases[] = {
     {"]]]>", "]]]>", "]]]&gt;"},
     {"]]>>", "]]>>", "]]&gt;>"},
     {">]]", ">]]", ">]]"},
-    {"\t\n\r", "\t\n\r", "\t\n\r"},
+    // Line ends as references, so the document stays one line; a tab as it is.
+    {"\t\n\r", "\t&#10;&#13;", "\t&#10;&#13;"},
+    {"2.0\r1", "2.0&#13;1", "2.0&#13;1"},
+    {"a\r\nb\n\rc", "a&#13;&#10;b&#10;&#13;c", "a&#13;&#10;b&#10;&#13;c"},
+    {"\n]]>\r", "&#10;]]>&#13;", "&#10;]]&gt;&#13;"},
+    {"FR&#10;MW", "FR&amp;#10;MW", "FR&amp;#10;MW"},
     {"\x1f\x7f", R + "\x7f", R + "\x7f"},
     {std::string("a\0b", 3), "a" + R + "b", "a" + R + "b"},
     {"a\x01" "b\x0b\x0c", "a" + R + "b" + R + R, "a" + R + "b" + R + R},
@@ -70,14 +75,30 @@ TEST(ResultXMLWriter, EscapesReservedAndReplacesForbiddenCharacters)
 
 TEST(ResultXMLWriter, EscapedValuesReadBackAsWritten)
 {
-    const std::string strValue = "a\"b&c<d>e ]]> f\xC3\xA9";
-    const std::string strDoc = std::string(kXMLDecl) + "<r a=\"" + EscapeXMLAttribute(strValue) + "\">" +
-                               EscapeXMLText(strValue) + "</r>";
-    XmlDocPtr doc = parseDocument(strDoc);
-    ASSERT_TRUE(doc);
-    xmlNode* pRoot = xmlDocGetRootElement(doc.get());
-    EXPECT_EQ(attribute(pRoot, "a"), strValue);
-    EXPECT_EQ(content(pRoot), strValue);
+    const struct {
+        std::string strValue;
+        std::string strAttribute;  // as a parser reads the attribute back
+    } cases[] = {
+        {"a\"b&c<d>e ]]> f\xC3\xA9", "a\"b&c<d>e ]]> f\xC3\xA9"},
+        {"2.0\r1", "2.0\r1"},
+        {"\r\n", "\r\n"},
+        {"\n\r", "\n\r"},
+        {"a\r\rb\n\nc", "a\r\rb\n\nc"},
+        {"FR&#10;MW", "FR&#10;MW"},
+        // A tab is written as it is, and an attribute reads it as a blank.
+        {"a\tb", "a b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("value: " + c.strValue);
+        const std::string strDoc = std::string(kXMLDecl) + "<r a=\"" + EscapeXMLAttribute(c.strValue) + "\">" +
+                                   EscapeXMLText(c.strValue) + "</r>";
+        EXPECT_EQ(strDoc.find_first_of("\r\n"), std::string::npos);
+        XmlDocPtr doc = parseDocument(strDoc);
+        ASSERT_TRUE(doc) << strDoc;
+        xmlNode* pRoot = xmlDocGetRootElement(doc.get());
+        EXPECT_EQ(attribute(pRoot, "a"), c.strAttribute);
+        EXPECT_EQ(content(pRoot), c.strValue);
+    }
 }
 
 TEST(ResultXMLWriter, EnumTextIsEmptyOrQuotedWithTrailingBlank)
