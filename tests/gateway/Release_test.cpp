@@ -1,7 +1,11 @@
 // The utilities step at each first load, and the release: exit commands,
 // unloads, then removal of the utilities package or of its marker file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "FreshProcess.h"
@@ -77,6 +81,110 @@ TEST(GatewayUtilities, MarkerFoundIsLoggedAsNotAlreadyInstalled)
                              T + "ZEBStoreLibTalker::installStorelibLibUtils: RPM NOT already installed, Returning true",
                          }));
         EXPECT_EQ(log[5], T + "ZEBStoreLibTalker::ProcessLibCommand: loading library: .\\storelib.dll");
+    });
+}
+
+// What stands at ./rpm_rc before the process's first script run.
+enum class Earlier { None, File, Link, Folder, Fifo };
+
+void placeEarlier(const GatewayPackage& pkg, Earlier earlier)
+{
+    const std::string path = pkg.path() + "/rpm_rc";
+    switch (earlier) {
+    case Earlier::None:
+        break;
+    case Earlier::File:
+        pkg.write("rpm_rc", "");
+        break;
+    case Earlier::Link:
+        pkg.write("elsewhere", "");
+        std::filesystem::create_symlink(pkg.path() + "/elsewhere", path);
+        break;
+    case Earlier::Folder:
+        std::filesystem::create_directory(path);
+        break;
+    case Earlier::Fifo:
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        break;
+    }
+}
+
+// Only markers that this process's own script runs left count; one found
+// before the first run is removed when it is a file or a link, and left alone
+// otherwise. Each gateway of the process sees what an earlier run left.
+TEST(GatewayUtilities, OnlyMarkersThatThisProcesssRunsLeftCount)
+{
+    const std::string removed = T + "ZEBStoreLibTalker::installStorelibLibUtils: removed rpm_rc found before the first doRPM";
+    struct Case {
+        const char* title;
+        Earlier earlier;
+        const char* rpmRc;
+        std::vector<std::string> shell;  // two gateways, one after the other
+        bool removedLine;
+        bool leftAtEnd;
+    };
+    const Case cases[] = {
+        {"a file, no run leaves one", Earlier::File, "0", {kScript, kDelete, kScript, kDelete}, true, false},
+        {"a link, no run leaves one", Earlier::Link, "0", {kScript, kDelete, kScript, kDelete}, true, false},
+        // Left alone before the run; the release's rm cannot remove a folder.
+        {"a folder, no run leaves one", Earlier::Folder, "0", {kScript, kDelete, kScript, kDelete}, false, true},
+        {"a FIFO, no run leaves one", Earlier::Fifo, "0", {kScript, kDelete, kScript, kDelete}, false, false},
+        {"a file, the first run leaves one", Earlier::File, "1,0", {kScript, kRemove, kScript, kRemove}, true, true},
+        {"nothing, the first run leaves one", Earlier::None, "1,0", {kScript, kRemove, kScript, kRemove}, false, true},
+        {"a file, the second run leaves one", Earlier::File, "0,1", {kScript, kDelete, kScript, kRemove}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        inFreshProcess([&] {
+            // A check that blocked on the FIFO would end the child here.
+            alarm(20);
+            GatewayPackage pkg;
+            pkg.place("libstorelib.so", "libstorelib.so");
+            pkg.host().set("doRPM.rpm_rc", c.rpmRc);
+            placeEarlier(pkg, c.earlier);
+            for (int n = 0; n < 2; ++n) {
+                ZEBStoreLibTalker talker;
+                EXPECT_EQ(sendDriverVersion(talker, 0), 0u);
+            }
+            EXPECT_EQ(pkg.host().commands(), c.shell);
+            const std::vector<std::string> log = pkg.log();
+            EXPECT_EQ(std::count(log.begin(), log.end(), removed), c.removedLine ? 1 : 0);
+            EXPECT_EQ(pkg.exists("rpm_rc"), c.leftAtEnd);
+            if (c.earlier == Earlier::Link) {
+                EXPECT_TRUE(pkg.exists("elsewhere")) << "only the link is removed";
+            }
+        });
+    }
+}
+
+// A marker that cannot be removed before the first run might be the one
+// found after it: no marker counts in that process.
+TEST(GatewayUtilities, AnEarlierMarkerThatStaysNeverCounts)
+{
+    inFreshProcess([] {
+        GatewayPackage pkg;
+        pkg.place("libstorelib.so", "libstorelib.so");
+        pkg.host().set("doRPM.rpm_rc", "1");
+        pkg.host().set("unlink.refuse", "rpm_rc");
+        pkg.write("rpm_rc", "");
+        {
+            ZEBStoreLibTalker talker;
+            EXPECT_EQ(sendDriverVersion(talker, 0), 0u);
+        }
+        EXPECT_EQ(pkg.host().commands(), (std::vector<std::string>{kScript, kDelete}));
+        EXPECT_EQ(pkg.host().journal("unlink.refuse "), std::vector<std::string>{"./rpm_rc"});
+        const std::vector<std::string> log = pkg.log();
+        const std::vector<std::string> first(log.begin(), log.begin() + 8);
+        EXPECT_EQ(first, (std::vector<std::string>{
+                             T + "ZEBStoreLibTalker::ProcessLibCommand: Loading a StoreLib",
+                             T + "ZEBStoreLibTalker::ProcessLibCommand: m_NeedRemoveUtilsRpm is false",
+                             T + "ZEBStoreLibTalker::installStorelibLibUtils: begin",
+                             T + "ZEBStoreLibTalker::installStorelibLibUtils: could not remove rpm_rc found before the first doRPM, no rpm_rc counts",
+                             T + "ZEBStoreLibTalker::installStorelibLibUtils: After doRPM",
+                             T + "ZEBStoreLibTalker::installStorelibLibUtils: RPM already installed, Returning false",
+                             T + "ZEBStoreLibTalker::ProcessLibCommand: m_NeedRemoveUtilsRpm is false",
+                             T + "ZEBStoreLibTalker::ProcessLibCommand: loading library: .\\storelib.dll",
+                         }));
     });
 }
 

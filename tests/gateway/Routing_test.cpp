@@ -19,17 +19,19 @@ TEST(GatewayRouting, SelectorByteChoosesTheLibraryAndOnlyTheTopFourBitsAreCleare
     struct Case {
         unsigned int ctrlId;
         const char* lib;
+        unsigned int index;
         const char* received;
     };
     const Case cases[] = {
-        {0x00000007, "storelib", "0x00000007"},
-        {0x01000007, "storelibir", "0x01000007"},
-        {0x02000007, "storelibir-2", "0x02000007"},
-        {0x03000007, "storelib", "0x03000007"},
-        {0x04000007, "storelibir-3", "0x04000007"},
-        {0x05000007, "storelibit", "0x05000007"},
-        {0x15000007, "storelib", "0x05000007"},
-        {0xF1ABCDEF, "storelib", "0x01abcdef"},
+        {0x00000007, "storelib", 0, "0x00000007"},
+        {0x01000007, "storelibir", 1, "0x01000007"},
+        {0x02000007, "storelibir-2", 2, "0x02000007"},
+        {0x03000007, "storelib", 0, "0x03000007"},
+        {0x04000007, "storelibir-3", 3, "0x04000007"},
+        {0x05000007, "storelibit", 4, "0x05000007"},
+        {0x15000007, "storelib", 0, "0x05000007"},
+        {0xF1ABCDEF, "storelib", 0, "0x01abcdef"},
+        {0x11000000, "storelib", 0, "0x01000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ctrlId);
@@ -41,6 +43,10 @@ TEST(GatewayRouting, SelectorByteChoosesTheLibraryAndOnlyTheTopFourBitsAreCleare
                 unsigned int seen = 0;
                 EXPECT_EQ(sendCtrlInfo(talker, c.ctrlId, &seen), 0u);
                 EXPECT_EQ(seen, c.ctrlId & 0x0FFFFFFFu);
+                // The route that the enumerator compares is the one the router took.
+                const ZEBStoreLibTalker::SRoute route = ZEBStoreLibTalker::RouteOf(c.ctrlId);
+                EXPECT_EQ(route.index, c.index);
+                EXPECT_EQ(route.ctrlId, seen);
                 EXPECT_EQ(pkg.commands(), (std::vector<std::string>{
                               std::string("lib=") + c.lib + " cmdType=1 cmd=0 initOption=0 ctrlId=" + c.received}));
             }
@@ -120,6 +126,50 @@ TEST(GatewayRouting, FailedInitIsReturnedAndTheNextCommandGoesWithoutInit)
                                  T + "ZEBStoreLibTalker::ProcessLibCommand:RC will be called",
                                  T + "ZEBStoreLibTalker::ProcessLibCommand: Init Library failed XX rc= 810b",
                              }));
+    });
+}
+
+// The status of a command that never reached its library can be any value,
+// so the gateway says whether the last command was handed to its library.
+TEST(GatewayRouting, CommandSentTellsWhetherTheLastCommandReachedItsLibrary)
+{
+    inFreshProcess([] {
+        GatewayPackage pkg;
+        pkg.place("libstorelib.so", "libstorelib.so");
+        pkg.place("libstorelibit.so", "enumerator/libstorelibit.so");
+        pkg.place("libstorelib_noentry.so", "libstorelibir.so");
+        pkg.scenario("status.storelibit.0.0", "0x8114");
+        pkg.scenario("status.storelib.1.3", "0x8114");
+        ZEBStoreLibTalker talker;
+        EXPECT_FALSE(talker.CommandSent()) << "nothing routed yet";
+        unsigned char image[4] = {0};
+        struct Step {
+            const char* title;
+            unsigned int ctrlId;
+            unsigned int status;
+            bool sent;
+        };
+        const Step steps[] = {
+            {"sent, its own status", 0x00000000, 0x8114, true},
+            {"the init before it failed", 0x05000000, 0x8114, false},
+            {"the next one goes without init", 0x05000000, 0, true},
+            {"the entry is missing", 0x01000000, 0x8002, false},
+            {"no file of the library", 0x02000000, 0x8002, false},
+            {"sent again after a failure", 0x00000001, 0x8114, true},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.title);
+            EXPECT_EQ(talker.doProcessLibCommand(1, 3, step.ctrlId, 0xFFFE, image, sizeof(image), 0), step.status);
+            EXPECT_EQ(talker.CommandSent(), step.sent);
+        }
+        EXPECT_EQ(pkg.commands({"lib", "cmdType", "cmd", "ctrlId"}),
+                  (std::vector<std::string>{
+                      "lib=storelib cmdType=0 cmd=0 ctrlId=0x00000000",
+                      "lib=storelib cmdType=1 cmd=3 ctrlId=0x00000000",
+                      "lib=storelibit cmdType=0 cmd=0 ctrlId=0x00000000",
+                      "lib=storelibit cmdType=1 cmd=3 ctrlId=0x05000000",
+                      "lib=storelib cmdType=1 cmd=3 ctrlId=0x00000001",
+                  }));
     });
 }
 

@@ -3,6 +3,8 @@
 // controller read once; the document, what storelib got and the log lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -329,6 +331,113 @@ TEST(InventoryEnumerator, ListCountsAndRepeatedIdsDecideTheRecords)
             }
             log.push_back(idsLine(unread));
         }
+        const std::string doc = pkg.read("inventory.xml");
+        EXPECT_EQ(doc, inventoryDocument(records));
+        EXPECT_TRUE(parsedInventory(doc));
+        EXPECT_EQ(pkg.commands({"lib", "cmdType", "cmd", "ctrlId"}), commands);
+        EXPECT_EQ(enumeratorLog(pkg, "debug_inv.log"), log);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The router clears bits 28-31 of an id after choosing its library by the
+// selector byte, so ids that differ only there can reach one controller of
+// one library: each such controller gets one record, the first listed.
+TEST(InventoryEnumerator, IdsThatReachOneControllerOfOneLibraryMakeOneRecord)
+{
+    // One position of a library's list as the router sends it on.
+    struct Listed {
+        unsigned int id;        // with the enumerator's selector OR-ed in
+        const char* reader;     // the library that the router chooses for it
+        unsigned int received;  // the id that library receives
+    };
+    struct Case {
+        const char* title;
+        std::string irIds;  // libstorelib's list; empty: not in the folder
+        std::string itIds;  // libstorelibit's list; empty: not in the folder
+        std::vector<Listed> ir;
+        std::vector<Listed> it;
+        size_t records;
+    };
+    const std::vector<Case> cases = {
+        {"libstorelib: ids that differ only in bits 28-31", "0x10000000,0x20000000,0x30000005", "",
+         {{0x11000000, "storelib", 0x01000000}, {0x21000000, "storelib", 0x01000000},
+          {0x31000005, "storelib", 0x01000005}},
+         {},
+         2},
+        {"libstorelib: one id through libstorelibir, the other through libstorelib", "0,0x10000000", "",
+         {{0x01000000, "storelibir", 0x01000000}, {0x11000000, "storelib", 0x01000000}},
+         {},
+         2},
+        {"libstorelibit: ids that differ only in bits 28-31", "", "0x10000000,0xF0000000",
+         {},
+         {{0x15000000, "storelib", 0x05000000}, {0xF5000000, "storelib", 0x05000000}},
+         1},
+        {"one controller from each library's list", "0x24000000", "0x10000000",
+         {{0x25000000, "storelib", 0x05000000}},
+         {{0x15000000, "storelib", 0x05000000}},
+         1},
+        {"libstorelib's 0x14000000 through libstorelib, libstorelibit's 0 through libstorelibit: two", "0x14000000", "0",
+         {{0x15000000, "storelib", 0x05000000}},
+         {{0x05000000, "storelibit", 0x05000000}},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        InventoryPackage pkg;
+        if (!c.irIds.empty()) {
+            pkg.enumerate("libstorelib.so.4");
+            pkg.scenario("storelib.controllers", c.irIds);
+        }
+        if (!c.itIds.empty()) {
+            pkg.enumerate("libstorelibit.so");
+            pkg.scenario("storelibit.controllers", c.itIds);
+        }
+        pkg.scenario("ctrl.*.product", "P");
+        pkg.scenario("ctrl.*.firmware", "1.0");
+
+        // The folder's order decides which of two twins is listed first.
+        std::vector<std::string> records;
+        std::vector<std::string> commands;
+        std::vector<std::string> log;
+        std::vector<std::pair<std::string, unsigned int>> routes;
+        const SimController unread{};
+        auto hex = [](unsigned int id) {
+            char text[16];
+            std::snprintf(text, sizeof(text), "0x%08x", id);
+            return std::string(text);
+        };
+        for (const std::string& name : pkg.enumeratorOrder()) {
+            const bool it = name == "libstorelibit.so";
+            commands.push_back(it ? "lib=storelibit cmdType=0 cmd=0 ctrlId=0x05000000"
+                                  : "lib=storelib cmdType=0 cmd=0 ctrlId=0x00000000");
+            append(log, {it ? kInitIT : kInitIR, kCountAboveZero});
+            const std::vector<Listed>& list = it ? c.it : c.ir;
+            for (size_t i = 0; i < list.size(); ++i) {
+                const Listed& l = list[i];
+                const std::pair<std::string, unsigned int> route(l.reader, l.received);
+                if (std::find(routes.begin(), routes.end(), route) != routes.end()) {
+                    log.push_back(idSkipped(hex(l.id)));
+                    continue;
+                }
+                routes.push_back(route);
+                records.push_back(pciRecord("0", "0", "0", "0", "1.0", "P Controller " + std::to_string(i)));
+                commands.push_back(std::string("lib=") + l.reader + " cmdType=1 cmd=0 ctrlId=" + hex(l.received));
+                commands.push_back(std::string("lib=") + l.reader + " cmdType=1 cmd=11 ctrlId=" + hex(l.received));
+                if (it) {
+                    log.push_back(kCtrlIT);
+                }
+                log.push_back(idsLine(unread));
+            }
+        }
+
+        ASSERT_EQ(records.size(), c.records);
+
+        RunResult result = pkg.run({"-i", "-o", "inventory.xml", "-d"});
+        EXPECT_EQ(result.nExitStatus, 0);
         const std::string doc = pkg.read("inventory.xml");
         EXPECT_EQ(doc, inventoryDocument(records));
         EXPECT_TRUE(parsedInventory(doc));

@@ -114,3 +114,76 @@ TEST(UpdateOneController, TwoLibrariesThatGiveOneIdMakeOneRecord)
 }
 
 }  // namespace
+
+namespace {
+
+// Ids that differ only in bits 28-31 reach one controller, since the router
+// clears those bits after choosing the library: one record, one flash, one
+// reset, and the later id is logged as listed twice.
+TEST(UpdateOneController, IdsThatReachOneControllerOfOneLibraryMakeOneRecord)
+{
+    struct Case {
+        const char* title;
+        std::string irIds;  // libstorelib's list; empty: not in the folder
+        std::string itIds;  // libstorelibit's list; empty: not in the folder
+        const SimController* ctrl;
+        // Final ids of the twins in the order of each library's list (libstorelib first).
+        std::vector<unsigned int> finalIds;
+        unsigned int adapter;
+    };
+    const Case cases[] = {
+        {"one list", "0x10000000,0x20000000", "", &kPort8, {0x11000000, 0x21000000}, 0},
+        {"one id from each library's list", "0x24000000", "0x10000000", &kPort16, {0x25000000, 0x15000000}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        UpdatePackage pkg;
+        if (!c.irIds.empty()) {
+            pkg.enumerate("libstorelib.so.4");
+            pkg.scenario("storelib.controllers", c.irIds);
+        }
+        if (!c.itIds.empty()) {
+            pkg.enumerate("libstorelibit.so");
+            pkg.scenario("storelibit.controllers", c.itIds);
+        }
+        // Answered by libstorelib, which receives the id with bits 28-31 cleared.
+        pkg.controller(*c.ctrl);
+        pkg.adapters({"0x300", "0x8200"});
+        pkg.catalogue({kPort8Image, kPort16Image});
+        const std::string image = pkg.image(c.ctrl == &kPort8 ? "HBA8P.rom" : "HBA16P.rom", 4000);
+
+        unsigned int kept = c.finalIds[0];
+        unsigned int skipped = c.finalIds[1];
+        const std::vector<std::string> order = pkg.enumeratorOrder();
+        if (order.size() == 2 && order[0] == "libstorelibit.so") {
+            std::swap(kept, skipped);
+        }
+
+        RunResult result = pkg.run({"-u", "-o", "update.xml", "-d"});
+        EXPECT_EQ(result.nExitStatus, 0);
+        const std::string doc = pkg.read("update.xml");
+        EXPECT_EQ(doc, updateDocument({updateRecord(*c.ctrl, 0, true)}));
+        std::vector<std::string> statuses;
+        EXPECT_TRUE(parsedUpdate(doc, &statuses));
+        EXPECT_EQ(statuses, std::vector<std::string>{parsedStatus(true)});
+        EXPECT_EQ(pkg.flashes({"lib", "ctrlId", "dataSize", "digest"}),
+                  std::vector<std::string>{"lib=storelib ctrlId=" + hex8(c.ctrl->id) + " dataSize=4000 digest=" +
+                                           storelibsim::digest(image.data(), image.size())});
+        EXPECT_EQ(pkg.hardResets(), std::vector<std::string>{"hardreset /dev/mpt3ctl adapter=" +
+                                                             std::to_string(c.adapter) +
+                                                             " port=0 size=12 maxsize=0 -> 0"});
+        const std::vector<std::string> own = pkg.log("EnumStoreLibDevices.cpp");
+        EXPECT_EQ(std::count(own.begin(), own.end(),
+                             "EnumStoreLibDevices::PopulateCtrlDevices: controller id " + hex8(skipped) +
+                                 " listed twice, skipping"),
+                  1);
+        const std::vector<std::string> flash = pkg.log("CtrlFlash.cpp");
+        EXPECT_EQ(std::count_if(flash.begin(), flash.end(),
+                                [](const std::string& t) { return t.compare(0, 28, "UpdateDevice CntrlID sent : ") == 0; }),
+                  1);
+        EXPECT_NE(std::find(flash.begin(), flash.end(), "UpdateDevice CntrlID sent : " + std::to_string(kept)),
+                  flash.end());
+    }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include "ZEBStoreLibTalker.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -18,6 +19,7 @@
 
 #include "LittleEndian.h"
 #include "Logger.h"
+#include "ProcessOnce.h"
 
 const char* ESXiKernelString = "VMkernel";
 
@@ -48,6 +50,8 @@ const char* const kRemoveUtilsCmd = "rpm -e calvorin-storelib-sysfs.x86_64 > /de
 const char* const kDeleteMarkerCmd = "rm rpm_rc > /dev/null 2>&1";
 const char* const kUtilsScriptCmd = "./doRPM.sh > /dev/null 2>&1";
 const char* const kUtilsMarker = "./rpm_rc";
+// The process-wide step that clears a marker left before the first script run.
+const char* const kEarlierMarkerStep = "ZEBStoreLibTalker: rpm_rc left before the first doRPM.sh";
 
 // The index table: four keys per library index, in insertion order.
 const char* const kIndexKeys[kLibraryCount][4] = {
@@ -118,6 +122,31 @@ void logText(const char* file, int line, const std::string& text)
 }
 
 #define TALKER_LOG(text) logText(__FILE__, __LINE__, (text))
+
+// Run once per process, before its first script run: a marker already there
+// was not left by this process's runs, so it is removed. Only a regular file
+// or a link is removed; anything else is left alone, as it never counts.
+// False when such a marker stays, so that no marker counts in this process.
+bool removeEarlierMarker()
+{
+    struct stat st;
+    if (lstat(kUtilsMarker, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
+        return true;
+    }
+    if (unlink(kUtilsMarker) != 0 && errno != ENOENT) {
+        TALKER_LOG("ZEBStoreLibTalker::installStorelibLibUtils: could not remove rpm_rc found before the first doRPM, no rpm_rc counts");
+        return false;
+    }
+    TALKER_LOG("ZEBStoreLibTalker::installStorelibLibUtils: removed rpm_rc found before the first doRPM");
+    return true;
+}
+
+// stat opens nothing, so a FIFO cannot hold the run.
+bool markerLeft()
+{
+    struct stat st;
+    return stat(kUtilsMarker, &st) == 0 && S_ISREG(st.st_mode);
+}
 
 void logStatus(const char* file, int line, const char* text, unsigned int status)
 {
@@ -212,7 +241,8 @@ ZEBStoreLibTalker::ZEBStoreLibTalker()
       m_handleSLIT(nullptr),
       m_bDowngrade(false),
       m_NeedRemoveUtilsRpm(false),
-      m_nOSVersion(kOSNotDetected)
+      m_nOSVersion(kOSNotDetected),
+      m_bCommandSent(false)
 {
     getLinuxOSVer();
 }
@@ -310,11 +340,13 @@ void*& ZEBStoreLibTalker::handleOf(unsigned int index)
 bool ZEBStoreLibTalker::installStorelibLibUtils()
 {
     TALKER_LOG("ZEBStoreLibTalker::installStorelibLibUtils: begin");
+    // Every gateway of the process, in either plug-in, sees the markers that
+    // the process's earlier runs left.
+    const bool bOwnMarkers = CProcessOnce::Run(kEarlierMarkerStep, &removeEarlierMarker);
     int ignored = std::system(kUtilsScriptCmd);
     (void)ignored;
     TALKER_LOG("ZEBStoreLibTalker::installStorelibLibUtils: After doRPM");
-    struct stat st;
-    if (stat(kUtilsMarker, &st) == 0) {
+    if (bOwnMarkers && markerLeft()) {
         TALKER_LOG("ZEBStoreLibTalker::installStorelibLibUtils: RPM NOT already installed, Returning true");
         return true;
     }
@@ -394,16 +426,28 @@ unsigned int ZEBStoreLibTalker::InitializeLibrary(_SL_CTRL_LIST_T* pCtrlList)
     return m_pfnCurrent(&record);
 }
 
+ZEBStoreLibTalker::SRoute ZEBStoreLibTalker::RouteOf(unsigned int ctrlId)
+{
+    // Only the top four bits go: callers rely on the selector reaching storelib.
+    SRoute route = {indexOfSelector(ctrlId >> 24), ctrlId & kCtrlIdMask};
+    return route;
+}
+
+bool ZEBStoreLibTalker::CommandSent() const
+{
+    return m_bCommandSent;
+}
+
 unsigned int ZEBStoreLibTalker::ProcessLibCommand(_SL_LIB_CMD_PARAM_T* pCmd)
 {
-    unsigned int selector = pCmd->ctrlId >> 24;
-    unsigned int index = indexOfSelector(selector);
+    m_bCommandSent = false;
+    const SRoute route = RouteOf(pCmd->ctrlId);
+    unsigned int index = route.index;
     if (index == kIndexIT) {
         TALKER_LOG("ZEBStoreLibTalker::ProcessLibCommand: Ctrl ID : Storelib IT");
     }
     m_pfnCurrent = entryOf(index);
-    // Only the top four bits go: callers rely on the selector reaching storelib.
-    pCmd->ctrlId &= kCtrlIdMask;
+    pCmd->ctrlId = route.ctrlId;
 
     if (m_pfnCurrent == nullptr) {
         TALKER_LOG("ZEBStoreLibTalker::ProcessLibCommand: Loading a StoreLib");
@@ -439,6 +483,7 @@ unsigned int ZEBStoreLibTalker::ProcessLibCommand(_SL_LIB_CMD_PARAM_T* pCmd)
     }
 
     TALKER_LOG("ZEBStoreLibTalker::ProcessLibCommand:RC will be called");
+    m_bCommandSent = true;
     unsigned int status = m_pfnCurrent(pCmd);
     logStatus(__FILE__, __LINE__, kStatusText, status);
     return status;

@@ -23,9 +23,22 @@ public:
     // Library index of a storelib file name; 0xFFFFFFFF for any other name.
     unsigned int GetCtrlIndex(std::string fileName);
 
+    // Where the router sends a command for a controller id: the library index
+    // that the selector byte chooses and the id that library receives. Two ids
+    // with one route are one controller to storelib.
+    struct SRoute {
+        unsigned int index;
+        unsigned int ctrlId;
+    };
+    static SRoute RouteOf(unsigned int ctrlId);
+
     // The router: the library named by the selector byte of pCmd->ctrlId gets
     // the record. 0x8002 when that library or its entry cannot be loaded.
     unsigned int ProcessLibCommand(_SL_LIB_CMD_PARAM_T* pCmd);
+    // Whether the last routed command was handed to its library: false when
+    // its library did not load or the library-init before it failed, whose
+    // status the router then returned in its place.
+    bool CommandSent() const;
 
     // Builders: fill one record from plain arguments and route it.
     unsigned int ProcessLibCommand(unsigned char cmdType, unsigned char cmd, unsigned int ctrlId,
@@ -83,6 +96,7 @@ private:
     bool m_bDowngrade;
     bool m_NeedRemoveUtilsRpm;
     int m_nOSVersion;
+    bool m_bCommandSent;
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "LittleEndian.h"
 #include "Logger.h"
@@ -94,11 +95,12 @@ std::vector<ZEBControllerDevice*>* EnumStoreLibDevices::PopulateCtrlDevices()
     std::string strFolder = CPlatformLayer::getCurrentDirectory() + c_EnumeratorFolder;
     std::vector<std::string> vNames = CPlatformLayer::GetFileListName(strFolder);
 
-    // Several names stand for one library, and one controller id can come
-    // twice: from one library's list, or from two whose selectors make their
-    // ids one. Each id gets one object, so that it is updated once.
+    // Several names stand for one library, and one controller can come twice:
+    // from one library's list, or from two whose selectors make their ids one,
+    // or as ids that the router's mask makes one for the library it chooses.
+    // Each controller gets one object, so that it is updated once.
     std::set<unsigned int> queried;
-    std::set<unsigned int> listed;
+    std::set<std::pair<unsigned int, unsigned int>> routes;
     for (const std::string& strName : vNames) {
         unsigned int nIndex = m_pStoreLibTalker->GetCtrlIndex(strName);
         unsigned int nInitCtrlId = 0;
@@ -130,10 +132,10 @@ std::vector<ZEBControllerDevice*>* EnumStoreLibDevices::PopulateCtrlDevices()
         CLogger::GetInstance()->log(__FILE__, __LINE__, "Device count is > Zero");
         const unsigned int nSelector = nIndex == c_IndexStoreLib ? c_SelectorIR : c_SelectorIT;
         for (unsigned int i = 0; i < nCount && i < kSlMaxControllers; ++i) {
-            // Compared as the object carries it: the selector OR-ed in can make
-            // two listed ids one.
+            // Compared as the library that the object's commands reach sees it.
             unsigned int nCtrlId = le::get32(&list, kSlCtrlListIdsOffset + 4 * i) | nSelector;
-            if (!listed.insert(nCtrlId).second) {
+            const ZEBStoreLibTalker::SRoute route = ZEBStoreLibTalker::RouteOf(nCtrlId);
+            if (!routes.insert(std::make_pair(route.index, route.ctrlId)).second) {
                 logIdListed(__FILE__, __LINE__, nCtrlId);
                 continue;
             }

@@ -199,9 +199,16 @@ void HBACtrlUpdate::ExecuteDeviceUpdate(CDeviceInfo* device)
     unsigned int nStatus = m_ZEBStoreLibTalker->doProcessLibCommand(
         kSlTypeController, kSlCmdFlashFirmware, device->getDeviceUdpateID(), device->getDeviceSpecificID(),
         pImage->getBuffer(), static_cast<unsigned int>(pImage->getSize()), 0);
-    int nUpdateStatus = updateStatusOf(nStatus);
-    device->setUpdateStatus(nUpdateStatus);
-    device->setErrorMsg(nUpdateStatus == 0 ? c_UpdateSuccess : c_UpdateFailed);
+    // A failed library-init before the flash is returned in its place, and
+    // its status can read as a success: a flash that was not sent failed.
+    if (!m_ZEBStoreLibTalker->CommandSent()) {
+        FLASH_LOG("HBACtrlUpdate::ExecuteDeviceUpdate - the flash command was not sent to the library");
+        markFailed(device);
+    } else {
+        int nUpdateStatus = updateStatusOf(nStatus);
+        device->setUpdateStatus(nUpdateStatus);
+        device->setErrorMsg(nUpdateStatus == 0 ? c_UpdateSuccess : c_UpdateFailed);
+    }
 
     // After a failed flash as after a successful one; the record keeps the flash's status.
     ResetController();
