@@ -948,7 +948,7 @@ xmlParserInputBufferPtr checkedInput(int fd, bool& bAsIs)
         return pBuffer;
     }
     // The buffer closes the handle it reads.
-    int nCopy = dup(fd);
+    int nCopy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (nCopy < 0) {
         return nullptr;
     }
@@ -959,16 +959,17 @@ xmlParserInputBufferPtr checkedInput(int fd, bool& bAsIs)
     return pBuffer;
 }
 
-// xmlParseFile's parse of the file open on fd: its parser context, file name
-// (and so the document URL and the path in the parser's messages) and its
-// compression mark on the document.
+// xmlParseFile's parse of the file open on fd: its input, file name (and so
+// the document URL and the path in the parser's messages) and compression
+// mark on the document. The reader's options give the same tree, with names
+// in the dictionary and short texts inside their nodes, which parses faster.
 xmlDocPtr parseHandle(int fd, const std::string& strPath)
 {
     xmlParserCtxtPtr pContext = xmlNewParserCtxt();
     if (pContext == nullptr) {
         return nullptr;
     }
-    pContext->linenumbers = 1;
+    xmlCtxtUseOptions(pContext, parseOptions());
     bool bAsIs = false;
     xmlParserInputBufferPtr pBuffer = checkedInput(fd, bAsIs);
     xmlParserInputPtr pInput =
@@ -982,7 +983,11 @@ xmlDocPtr parseHandle(int fd, const std::string& strPath)
     }
     pInput->filename = reinterpret_cast<const char*>(xmlCanonicPath(toXml(strPath.c_str())));
     pInput->directory = xmlParserGetDirectory(strPath.c_str());
-    inputPush(pContext, pInput);
+    // A failed push releases the input.
+    if (inputPush(pContext, pInput) < 0) {
+        xmlFreeParserCtxt(pContext);
+        return nullptr;
+    }
     pContext->directory = xmlParserGetDirectory(strPath.c_str());
     xmlParseDocument(pContext);
     xmlDocPtr pDoc = pContext->myDoc;

@@ -66,6 +66,8 @@ std::string text(const xmlChar* psz)
 
 // The document's fields, every node with its line and content, every
 // attribute with its value and namespace, and the document as written out.
+// Not the parse flags: the reader's tree keeps its names in the dictionary
+// and short texts inside their nodes, which xmlParseFile's does not.
 std::string describe(xmlDocPtr pDoc)
 {
     if (pDoc == nullptr) {
@@ -74,7 +76,7 @@ std::string describe(xmlDocPtr pDoc)
     std::ostringstream out;
     out << "URL " << text(pDoc->URL) << " compression " << pDoc->compression << " encoding "
         << text(pDoc->encoding) << " version " << text(pDoc->version) << " standalone " << pDoc->standalone
-        << " flags " << pDoc->parseFlags << " properties " << pDoc->properties << "\n";
+        << " properties " << pDoc->properties << "\n";
     std::function<void(xmlNodePtr, int)> walk = [&](xmlNodePtr pNode, int nDepth) {
         for (; pNode != nullptr; pNode = pNode->next) {
             out << std::string(nDepth, ' ') << pNode->type << " " << text(pNode->name);
