@@ -2,12 +2,13 @@
 # Installs the Debian packages that the build and the tests need, when missing:
 # the x86-64 toolchain and libraries, the 32-bit x86 ones (with qemu-user for
 # kernels that run no 32-bit program), valgrind (with the 32-bit C library's
-# symbols it needs) and clang with libFuzzer for the fuzz targets.
+# symbols it needs), clang with libFuzzer for the fuzz targets, and gzip and
+# xz, with which the tests compress catalogue files.
 set -euo pipefail
 # Libraries installed for two architectures are named with theirs.
 native="$(dpkg --print-architecture)"
 pkgs=(cmake ninja-build g++ binutils g++-multilib qemu-user valgrind libc6-dbg:i386
-      clang libclang-rt-14-dev)
+      clang libclang-rt-14-dev gzip xz-utils)
 for lib in libxml2-dev libgtest-dev libgmock-dev; do
   pkgs+=("$lib:$native" "$lib:i386")
 done

@@ -1,6 +1,7 @@
 #include "SoftwareComponentInfo.h"
 
 #include <libxml/parserInternals.h>
+#include <libxml/uri.h>
 #include <libxml/xpathInternals.h>
 
 #include <climits>
@@ -961,10 +962,77 @@ int parseOptions()
     return nOptions;
 }
 
-// The tree has names in the parser's dictionary and short texts inside
-// their nodes, as with xmlParseFile. The file is opened once, without
-// blocking, and parsed only when that very handle is a regular file: a FIFO
-// put in its place after the checks never holds the run.
+// The input of xmlParseFile for the file open on fd: the library's own file
+// reading, which also takes gzip and xz files, over /proc/self/fd, which
+// opens the very file that fd holds; without /proc the handle's bytes as
+// they are.
+xmlParserInputBufferPtr checkedInput(int fd, bool& bAsIs)
+{
+    const std::string strHandle = "/proc/self/fd/" + std::to_string(fd);
+    xmlParserInputBufferPtr pBuffer = xmlParserInputBufferCreateFilename(strHandle.c_str(), XML_CHAR_ENCODING_NONE);
+    bAsIs = pBuffer == nullptr;
+    if (pBuffer != nullptr) {
+        return pBuffer;
+    }
+    // The buffer closes the handle it reads.
+    int nCopy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (nCopy < 0) {
+        return nullptr;
+    }
+    pBuffer = xmlParserInputBufferCreateFd(nCopy, XML_CHAR_ENCODING_NONE);
+    if (pBuffer == nullptr) {
+        close(nCopy);
+    }
+    return pBuffer;
+}
+
+// xmlParseFile's parse of the file open on fd: its input, file name (and so
+// the document URL and the path in the parser's messages) and compression
+// mark on the document. The reader's options give the same tree, with names
+// in the dictionary and short texts inside their nodes, which parses faster.
+xmlDocPtr parseHandle(int fd, const std::string& strPath)
+{
+    xmlParserCtxtPtr pContext = xmlNewParserCtxt();
+    if (pContext == nullptr) {
+        return nullptr;
+    }
+    xmlCtxtUseOptions(pContext, parseOptions());
+    bool bAsIs = false;
+    xmlParserInputBufferPtr pBuffer = checkedInput(fd, bAsIs);
+    xmlParserInputPtr pInput =
+        pBuffer != nullptr ? xmlNewIOInputStream(pContext, pBuffer, XML_CHAR_ENCODING_NONE) : nullptr;
+    if (pInput == nullptr) {
+        if (pBuffer != nullptr) {
+            xmlFreeParserInputBuffer(pBuffer);
+        }
+        xmlFreeParserCtxt(pContext);
+        return nullptr;
+    }
+    pInput->filename = reinterpret_cast<const char*>(xmlCanonicPath(toXml(strPath.c_str())));
+    pInput->directory = xmlParserGetDirectory(strPath.c_str());
+    // A failed push releases the input.
+    if (inputPush(pContext, pInput) < 0) {
+        xmlFreeParserCtxt(pContext);
+        return nullptr;
+    }
+    pContext->directory = xmlParserGetDirectory(strPath.c_str());
+    xmlParseDocument(pContext);
+    xmlDocPtr pDoc = pContext->myDoc;
+    pContext->myDoc = nullptr;
+    if (!pContext->wellFormed) {
+        xmlFreeDoc(pDoc);
+        pDoc = nullptr;
+    } else if (pDoc != nullptr && pContext->input != nullptr && pContext->input->buf != nullptr) {
+        const int nCompressed = bAsIs ? 0 : pContext->input->buf->compressed;
+        pDoc->compression = nCompressed > 0 ? 9 : nCompressed;
+    }
+    xmlFreeParserCtxt(pContext);
+    return pDoc;
+}
+
+// The file is opened once, without blocking, and parsed only when that very
+// handle is a regular file: a FIFO put in its place after the checks never
+// holds the run.
 xmlDocPtr parseFile(const std::string& strPath)
 {
     int fd = open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -974,7 +1042,7 @@ xmlDocPtr parseFile(const std::string& strPath)
     xmlDocPtr doc = nullptr;
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        doc = xmlReadFd(fd, strPath.c_str(), nullptr, parseOptions());
+        doc = parseHandle(fd, strPath);
     }
     close(fd);
     return doc;

@@ -63,6 +63,26 @@ TEST(ControllerDeviceHex2Dec, ReadsLeadingHexNumber)
     }
 }
 
+// The same on every build: a sign reads as 0, and a number is read in 64
+// bits before it is cut to 16 (all ones beyond 64 bits).
+TEST(ControllerDeviceHex2Dec, TakesNoSignAndReadsIn64BitsOnEveryBuild)
+{
+    struct Case {
+        std::string in;
+        unsigned short out;
+    } cases[] = {
+        {"+00AA", 0},     {"+0x00AA", 0},           {"-FFFFFFFFFFFFFF56", 0}, {"-1", 0},
+        {" +1", 0},       {"0x-5", 0},              {"-0x5", 0},              {"0x", 0},
+        {" 00AA", 0xAA},  {"0x00AA", 0xAA},         {"\t0X00aa", 0xAA},       {"100000000", 0},
+        {"1000000AA", 0xAA}, {"FFFFFFFFFFFFFF56", 0xFF56}, {"10000000000000000", 0xFFFF},
+    };
+    ZEBControllerDevice device;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(device.Hex2Dec(c.in), c.out);
+    }
+}
+
 TEST(ControllerDeviceStash, ParsesTheTwoNumbersOfALocation)
 {
     struct Case {

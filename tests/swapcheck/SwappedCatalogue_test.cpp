@@ -1,17 +1,23 @@
 // A catalogue file that is swapped for a FIFO after every check made by path
 // (the reader's and the XML library's own): the reader must see no document
-// and not wait on the FIFO.
+// and not wait on the FIFO. One swapped right after its open handle was
+// checked is parsed from that handle, compressed or not, also where
+// /proc/self/fd cannot be opened.
 #include "SoftwareComponentInfo.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <libxml/xmlIO.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "CatalogueTestSupport.h"
+#include "Compressed.h"
 #include "FreshProcess.h"
 
 namespace {
@@ -38,6 +44,55 @@ extern "C" int stat(const char* pszPath, struct stat* pInfo) noexcept
         pInfo->st_mode = (pInfo->st_mode & ~S_IFMT) | S_IFREG;
     }
     return nResult;
+}
+
+namespace {
+
+// The file name whose first checked handle makes fstat swap the file for a
+// FIFO; empty: none.
+std::string g_strSwapAfterCheck;
+int g_nHandleSwaps = 0;
+// Whether /proc/self/fd paths fail to open, as where /proc is absent.
+bool g_bNoProc = false;
+
+std::string handlePath(int nFd)
+{
+    char szPath[4096];
+    const std::string strLink = "/proc/self/fd/" + std::to_string(nFd);
+    ssize_t nLength = readlink(strLink.c_str(), szPath, sizeof(szPath) - 1);
+    return std::string(szPath, nLength > 0 ? static_cast<size_t>(nLength) : 0);
+}
+
+}  // namespace
+
+// Stands in for the C library's fstat: answers as it does, then puts a FIFO
+// where the watched file was, keeping the file under another name.
+extern "C" int fstat(int nFd, struct stat* pInfo) noexcept
+{
+    int nResult = fstatat(nFd, "", pInfo, AT_EMPTY_PATH);
+    if (nResult == 0 && g_nHandleSwaps == 0 && !g_strSwapAfterCheck.empty()) {
+        const std::string strPath = handlePath(nFd);
+        if (endsWith(strPath.c_str(), "/" + g_strSwapAfterCheck)) {
+            ++g_nHandleSwaps;
+            if (std::rename(strPath.c_str(), (strPath + ".checked").c_str()) != 0 ||
+                mkfifo(strPath.c_str(), 0600) != 0) {
+                std::abort();
+            }
+        }
+    }
+    return nResult;
+}
+
+// Stands in for the XML library's file input: fails on /proc/self/fd paths
+// while g_bNoProc is set.
+extern "C" xmlParserInputBufferPtr xmlParserInputBufferCreateFilename(const char* pszURI, xmlCharEncoding enc)
+{
+    using Create = xmlParserInputBufferPtr (*)(const char*, xmlCharEncoding);
+    static Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "xmlParserInputBufferCreateFilename"));
+    if (g_bNoProc && std::strncmp(pszURI, "/proc/self/fd/", 14) == 0) {
+        return nullptr;
+    }
+    return real(pszURI, enc);
 }
 
 namespace {
@@ -71,6 +126,45 @@ TEST(SwappedCatalogue, PackageXmlThatTurnsIntoAFifoAfterEachCheck)
 TEST(SwappedCatalogue, ConfigXmlThatTurnsIntoAFifoAfterEachCheck)
 {
     expectNoDocumentWithoutWaiting("config.xml", true);
+}
+
+// package.xml (type FRMW) turns into a FIFO right after the reader's handle
+// passed its check: the reader parses that handle, and the next parse finds
+// the FIFO and stops at once.
+void expectParsedFromTheCheckedHandle(const Compression& how, bool bNoProc, bool bParsed)
+{
+    SCOPED_TRACE(std::string(how.name) + (bNoProc ? ", without /proc" : ""));
+    inFreshProcess([&] {
+        CatalogueDir dir;
+        dir.install("two_types.xml");
+        ASSERT_TRUE(compressInPlace(dir.path() + "/package.xml", how));
+        alarm(10);
+        g_bNoProc = bNoProc;
+        g_strSwapAfterCheck = "package.xml";
+        CSoftwareComponentInfo package;
+        EXPECT_EQ(g_nHandleSwaps, 1);
+        EXPECT_EQ(package.HasDocument(), bParsed);
+        EXPECT_EQ(package.GetValue("//SoftwareComponent/ComponentType", "value"), bParsed ? "FRMW" : "");
+        EXPECT_EQ(package.GetComponentType(), "");
+        EXPECT_FALSE(package.HasDocument());
+        alarm(0);
+    });
+}
+
+TEST(SwappedCatalogue, PackageXmlThatTurnsIntoAFifoAfterItsHandleWasCheckedIsReadFromThatHandle)
+{
+    for (const Compression& how : {kPlain, kGzip, kXz}) {
+        expectParsedFromTheCheckedHandle(how, false, true);
+    }
+}
+
+// Without /proc the handle's bytes are parsed as they are: a plain file
+// still is, a compressed one is not a document.
+TEST(SwappedCatalogue, WithoutProcTheCheckedHandleIsStillTheOneParsed)
+{
+    expectParsedFromTheCheckedHandle(kPlain, true, true);
+    expectParsedFromTheCheckedHandle(kGzip, true, false);
+    expectParsedFromTheCheckedHandle(kXz, true, false);
 }
 
 }  // namespace
