@@ -61,6 +61,8 @@ for p in i386 g++-multilib qemu-user valgrind libc6-dbg clang libclang-rt-14-dev
          libgmock-dev; do
   grep -v '^dpkg -s' "$calls" | grep -qF -- "$p" && fail "the demo asked for $p"
 done
+grep -qE '^(GTest_DIR|GTEST_|GMock|GMOCK_)' "$root/build-demo/CMakeCache.txt" &&
+  fail "the demo's configure looked for GoogleTest"
 after="$( [ -f "$cache" ] && sha256sum <"$cache" || echo none)"
 [ "$before" = "$after" ] || fail "the demo changed build/"
 echo "check-demo-setup: the demo asked apt-get only for the build packages and printed its document"
