@@ -1,5 +1,6 @@
 // Fuzz target: the catalogue reader over arbitrary package.xml bytes with
-// every query it offers, and the update plug-in's payload lookup.
+// every query it offers, and the update plug-in's payload lookup, whose
+// checks and image name are held against what XPath reads in the same file.
 //
 // Input: the package.xml bytes; optionally a zero byte and after it the update
 // record's PCI ids "device subDevice vendor subVendor", blank separated.
@@ -7,11 +8,13 @@
 #include <libxml/xpath.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "FuzzSupport.h"
 #include "SoftwareComponentInfo.h"
 #include "XPathLiteral.h"
+#include "stringutils.h"
 
 namespace {
 
@@ -197,6 +201,185 @@ void checkGetters(CSoftwareComponentInfo& reader, const std::string& catalogue)
     reader.GetInvFromQMB(componentID, devicesOfComponent, document);
 }
 
+struct DocFree {
+    void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
+};
+using DocHandle = std::unique_ptr<xmlDoc, DocFree>;
+
+struct XPathFree {
+    void operator()(xmlXPathObjectPtr result) const { xmlXPathFreeObject(result); }
+};
+using XPathHandle = std::unique_ptr<xmlXPathObject, XPathFree>;
+
+XPathHandle evaluate(xmlDocPtr doc, xmlNodePtr node, const std::string& expression)
+{
+    xmlXPathContextPtr context = xmlXPathNewContext(doc);
+    FUZZ_CHECK(context != nullptr);
+    if (node != nullptr) {
+        context->node = node;
+    }
+    XPathHandle result(xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.c_str()), context));
+    xmlXPathFreeContext(context);
+    FUZZ_CHECK(result != nullptr);
+    return result;
+}
+
+std::vector<xmlNodePtr> nodesOf(xmlDocPtr doc, const std::string& expression)
+{
+    XPathHandle result = evaluate(doc, nullptr, expression);
+    std::vector<xmlNodePtr> nodes;
+    for (int i = 0; result->nodesetval != nullptr && i < result->nodesetval->nodeNr; ++i) {
+        nodes.push_back(result->nodesetval->nodeTab[i]);
+    }
+    return nodes;
+}
+
+// The expression, a string, evaluated with the node as context.
+std::string readingAt(xmlNodePtr node, const std::string& expression)
+{
+    XPathHandle result = evaluate(node->doc, node, expression);
+    FUZZ_CHECK(result->type == XPATH_STRING);
+    return result->stringval != nullptr ? reinterpret_cast<const char*>(result->stringval) : "";
+}
+
+bool holds(const std::vector<xmlNodePtr>& nodes, xmlNodePtr node)
+{
+    return std::find(nodes.begin(), nodes.end(), node) != nodes.end();
+}
+
+// The payload lookup's queries, as the update plug-in writes them.
+std::string deviceQuery(const std::string& componentID)
+{
+    return "/SoftwareComponent/SupportedDevices/Device[@componentID = " + XPathLiteral(componentID) + "]";
+}
+std::string imageQuery(const std::string& componentID)
+{
+    return deviceQuery(componentID) + "/PayloadConfiguration/Image";
+}
+
+// The entries of the supported-device list, walked again in a tree of their
+// own: each entry's Device and PCIInfo.
+struct SWalkedEntry {
+    xmlNodePtr device;
+    xmlNodePtr pciInfo;
+};
+
+std::vector<SWalkedEntry> walkEntries(xmlDocPtr doc)
+{
+    std::vector<SWalkedEntry> entries;
+    for (xmlNodePtr device : nodesOf(doc, "//SoftwareComponent/SupportedDevices/Device")) {
+        for (xmlNodePtr child = device->children; child != nullptr; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE &&
+                strcasecmp(reinterpret_cast<const char*>(child->name), "PCIInfo") == 0) {
+                entries.push_back({device, child});
+            }
+        }
+    }
+    return entries;
+}
+
+std::string SPCIInfo::* const kIds[] = {&SPCIInfo::strDeviceID, &SPCIInfo::strSubDeviceID, &SPCIInfo::strVendorID,
+                                         &SPCIInfo::strSubVendorID};
+const char* const kIdNames[] = {"deviceID", "subDeviceID", "vendorID", "subVendorID"};
+
+// The entry's ids as XPath reads them along its Device, each from the latest
+// PCIInfo up to the entry's that writes it; false when one is never written.
+bool ownIdsByXPath(const SWalkedEntry& entry, SPCIInfo& ids)
+{
+    bool written[4] = {false, false, false, false};
+    for (xmlNodePtr child = entry.device->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE ||
+            strcasecmp(reinterpret_cast<const char*>(child->name), "PCIInfo") != 0) {
+            continue;
+        }
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::string attribute = std::string("@") + kIdNames[i];
+            if (readingAt(child, "string(boolean(" + attribute + "))") == "true") {
+                ids.*kIds[i] = readingAt(child, "string(" + attribute + ")");
+                written[i] = true;
+            }
+        }
+        if (child == entry.pciInfo) {
+            return written[0] && written[1] && written[2] && written[3];
+        }
+    }
+    return false;
+}
+
+// GetValue's image name and where it came from; a name from a node is the
+// node's XPath reading exactly when the reader says so.
+std::string checkImageName(CSoftwareComponentInfo& reader, const std::string& componentID,
+                           CSoftwareComponentInfo::SValueSource& source)
+{
+    const std::string query = imageQuery(componentID);
+    const std::string name = reader.GetValue(query, "filename", source);
+    FUZZ_CHECK(name == reader.GetValue(query, "filename"));
+    if (source.pNode == nullptr) {
+        FUZZ_CHECK(name.empty());
+        return name;
+    }
+    FUZZ_CHECK(holds(nodesOf(source.pNode->doc, query), source.pNode));
+    const std::string reading = readingAt(source.pNode, source.bAttribute ? "string(@filename)" : "string(.)");
+    FUZZ_CHECK(CSoftwareComponentInfo::IsXPathReading(source, "filename", name) == (name == reading));
+    return name;
+}
+
+bool sameByHex(const SPCIInfo& a, const SPCIInfo& b)
+{
+    for (std::string SPCIInfo::*id : kIds) {
+        if (CStringUtils::Hex2Dec(a.*id) != CStringUtils::Hex2Dec(b.*id)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The lookup's checks against XPath over a tree of the same file: the Devices
+// its query selects, each entry's own Device and ids, the image name; and a
+// name that the lookup used is XPath's reading of the Image that gave it.
+void checkLookupReading(const SPCIInfo& recordIds, const std::string& payloadName)
+{
+    CSoftwareComponentInfo reader;
+    const std::vector<SPCIInfo> supported = reader.GetSupportedDevices();
+    DocHandle tree(xmlReadFile(kCatalogueFile, nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+    const std::vector<SWalkedEntry> entries = tree ? walkEntries(tree.get()) : std::vector<SWalkedEntry>();
+    FUZZ_CHECK(entries.size() == supported.size());
+
+    for (std::size_t i = 0; i < supported.size() && i < kMaxEntriesAsked; ++i) {
+        const std::string& componentID = supported[i].strComponentID;
+        const std::vector<xmlNodePtr> selected = nodesOf(tree.get(), deviceQuery(componentID));
+        FUZZ_CHECK(reader.CountSelectedDevices(componentID) == static_cast<int>(selected.size()));
+        FUZZ_CHECK(reader.IsEntrySelected(i, componentID) == holds(selected, entries[i].device));
+        SPCIInfo expected;
+        SPCIInfo own;
+        const bool ownByXPath = ownIdsByXPath(entries[i], expected);
+        FUZZ_CHECK(reader.GetOwnPCIInfo(i, own) == ownByXPath);
+        if (ownByXPath) {
+            for (std::string SPCIInfo::*id : kIds) {
+                FUZZ_CHECK(own.*id == expected.*id);
+            }
+        }
+        CSoftwareComponentInfo::SValueSource source;
+        checkImageName(reader, componentID, source);
+    }
+
+    if (payloadName.empty()) {
+        return;
+    }
+    // The lookup's match is the first entry with the record's ids.
+    std::size_t match = 0;
+    while (match < supported.size() && !sameByHex(supported[match], recordIds)) {
+        ++match;
+    }
+    FUZZ_CHECK(match < supported.size());
+    const std::string& componentID = supported[match].strComponentID;
+    FUZZ_CHECK(reader.CountSelectedDevices(componentID) == 1 && reader.IsEntrySelected(match, componentID));
+    CSoftwareComponentInfo::SValueSource source;
+    FUZZ_CHECK(checkImageName(reader, componentID, source) == payloadName);
+    FUZZ_CHECK(source.pNode != nullptr &&
+               payloadName == readingAt(source.pNode, source.bAttribute ? "string(@filename)" : "string(.)"));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -235,5 +418,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         payloadName = update.FetchPayloadFileName(&record);
     }
     FUZZ_CHECK(!supported.empty() || payloadName.empty());
+    checkLookupReading(ids, payloadName);
     return 0;
 }

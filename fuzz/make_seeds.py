@@ -70,6 +70,45 @@ def catalogue_seeds():
 </SupportedDevices></SoftwareComponent>
 """)
 
+    # Image names and ids that the reader and XPath can read differently,
+    # with the ids of a record that matches the device of each name.
+    spellings = [
+        ('filename="*&sfx;"', "1"), ('xmlns:p="urn:x" p:filename="w.rom" filename="b.rom"', "2"),
+        ("", "3"), ('filename="b&amp;c.rom"', "4"), ('filename="&#x62;.rom"', "5"), ('filename="&img;"', "6"),
+    ]
+    texts = ["<!--w.rom-->b.rom", "<?pi w.rom?>b.rom", "<!--w.rom-->", "&#x62;.rom", "&img;", "<![CDATA[b.rom]]>",
+             "&sfx;b.rom"]
+    devices = b""
+    for attributes, n in spellings:
+        devices += ('<Device componentID="%s"><PCIInfo deviceID="%s" subDeviceID="1" vendorID="1f3a" '
+                    'subVendorID="1f3a"/><PayloadConfiguration><Image %s/></PayloadConfiguration></Device>\n'
+                    % (n, n, attributes)).encode()
+    for i, text in enumerate(texts):
+        n = str(10 + i)
+        devices += ('<Device componentID="%s"><PCIInfo deviceID="%s" subDeviceID="1" vendorID="1f3a" '
+                    'subVendorID="1f3a"/><PayloadConfiguration><Image>%s</Image></PayloadConfiguration></Device>\n'
+                    % (n, n, text)).encode()
+    # Component ids that the reader and XPath read differently.
+    devices += (b'<Device componentID="4&sfx;"><PCIInfo deviceID="40" subDeviceID="1" vendorID="1f3a" '
+                b'subVendorID="1f3a"/><PayloadConfiguration><Image filename="e.rom"/></PayloadConfiguration></Device>\n'
+                b'<Device v:componentID="5"><PCIInfo deviceID="50" subDeviceID="1" vendorID="1f3a" '
+                b'subVendorID="1f3a"/><PayloadConfiguration><Image filename="f.rom"/></PayloadConfiguration></Device>\n')
+    # Ids carried over within a Device and from the Device before it.
+    devices += (b'<Device componentID="30"><PCIInfo deviceID="30" subDeviceID="1" v:vendorID="1f3a" '
+                b'subVendorID="1f3a"/><pciinfo deviceID="31" subDeviceID="1"/><PCIInfo deviceID="32" vendorID="1f3a"/>'
+                b'<PayloadConfiguration><Image filename="c.rom"/></PayloadConfiguration></Device>\n'
+                b'<Device componentID="33"><PCIInfo deviceID="33"/>'
+                b'<PayloadConfiguration><Image filename="d.rom"/></PayloadConfiguration></Device>\n')
+    names = (b'<?xml version="1.0"?>\n<!DOCTYPE SoftwareComponent [\n<!ENTITY sfx "_a.rom">\n'
+             b'<!ENTITY img "b.rom">\n]>\n'
+             b'<SoftwareComponent xmlns:v="urn:v"><SupportedDevices>\n' + devices +
+             b'</SupportedDevices></SoftwareComponent>\n')
+    write("catalogue", "image_spellings.xml", names)
+    for n in ["1", "2", "4", "10", "12", "16", "31", "32", "33", "40", "50"]:
+        write("catalogue", "image_spellings_record_" + n, names + b"\0" + n.encode() + b" 1 1f3a 1f3a")
+    write("catalogue", "image_dtd_default_record_3",
+          names.replace(b"]>", b'<!ATTLIST Image filename CDATA "w.rom">\n]>') + b"\0" + b"3 1 1f3a 1f3a")
+
     copy("config", "tests/catalogue/fixtures/config.xml")
     copy("config", "tests/fixtures/demo/package/config.xml", "demo_config.xml")
     copy("config", "DerarirOVAzed/config.xml", "engine_config.xml")

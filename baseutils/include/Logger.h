@@ -20,6 +20,8 @@ public:
     static CLogger* GetInstance();
 
     bool Initialize(const std::string& strFileName);
+    // Whether lines are written: callers build no text while it is false.
+    bool IsLogging() const { return m_bEnabled; }
     void log(const char* pszFile, unsigned int nLine, const std::string& strText);
     // Writes the stream's text and empties it; leaves it untouched while off.
     void log(const char* pszFile, unsigned int nLine, std::ostringstream& ossText);

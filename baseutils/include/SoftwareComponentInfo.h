@@ -44,13 +44,31 @@ public:
     const char* GetAttributeValue(xmlNodePtr pNode, const char* pszName);
     // Answers from the current document without parsing again.
     std::string GetValue(std::string strXpath, std::string strAttribute);
-    // Nodes the expression selects in the current document; 0 without one.
-    int GetNodeCount(const std::string& strXpath);
-    // Whether the expression selects, in the current document, exactly the
-    // Device that entry nEntry of GetSupportedDevices came from, and that
-    // entry's PCIInfo writes all four ids itself; they go into ownIds as an
-    // XPath step reads them. Not logged.
-    bool GetOwnPCIInfo(size_t nEntry, const std::string& strDeviceXpath, SPCIInfo& ownIds);
+    // The node whose attribute (bAttribute) or else text gave GetValue's
+    // value; null when none did.
+    struct SValueSource {
+        xmlNodePtr pNode = nullptr;
+        bool bAttribute = false;
+    };
+    // GetValue, with the same query and log lines, telling where the value came from.
+    std::string GetValue(const std::string& strXpath, const std::string& strAttribute, SValueSource& source);
+    // Whether the value is what XPath reads at its source: string(@name) of
+    // the node where GetValue took the attribute, the node's whole string
+    // value where it took the text.
+    static bool IsXPathReading(const SValueSource& source, const std::string& strAttribute,
+                               const std::string& strValue);
+
+    // About the list of the last GetSupportedDevices (or GetAllSupportedDevices)
+    // while its document is current; not logged, no query. The Devices that
+    // the payload lookup's query selects for the id: directly under
+    // SupportedDevices of the root element, componentID as XPath reads it.
+    int CountSelectedDevices(const std::string& strComponentID) const;
+    // Whether entry nEntry's own Device is one of them.
+    bool IsEntrySelected(size_t nEntry, const std::string& strComponentID) const;
+    // Entry nEntry's ids as XPath reads them along its own Device: each from
+    // its PCIInfo or, where that lacks it, from an earlier PCIInfo of the same
+    // Device. False when an id is written in neither.
+    bool GetOwnPCIInfo(size_t nEntry, SPCIInfo& ownIds) const;
 
     std::string GetPackageID();
     std::string GetComponentTypeDisplayString();
@@ -85,6 +103,16 @@ public:
     std::map<unsigned int, CContextList> m_mapContextList;
 
 private:
+    // Where each entry of the last supported-device list came from, and the
+    // Devices directly under the root's SupportedDevices; nodes of the
+    // current document, dropped whenever it is replaced.
+    struct SEntrySource {
+        xmlNodePtr pDevice;
+        xmlNodePtr pPCIInfo;
+    };
+    std::vector<SEntrySource> m_vEntrySources;
+    std::vector<xmlNodePtr> m_vTopLevelDevices;
+
     void SetDocument(xmlDocPtr pDoc);
     void ParseFileAgain();
     std::string ReadSingleAttribute(const char* pszXpath, const char* pszAttribute);

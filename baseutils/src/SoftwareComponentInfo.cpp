@@ -4,18 +4,23 @@
 #include <libxml/uri.h>
 #include <libxml/xpathInternals.h>
 
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
-#include <iomanip>
+#include <cstring>
 #include <memory>
 #include <new>
-#include <strings.h>
 
 #include "Logger.h"
 #include "PlatformLayer.h"
 #include "XPathLiteral.h"
 
-#define SCI_LOG(text) CLogger::GetInstance()->log(__FILE__, __LINE__, (text))
+// The text is built only while logging is on.
+#define SCI_LOG(text) (CLogger::GetInstance()->IsLogging() ? CLogger::GetInstance()->log(__FILE__, __LINE__, (text)) : void())
 
 namespace {
 
@@ -125,6 +130,10 @@ const SOSAttribute kOSAttributes[] = {
     {"buildNumber", &SOSInfo::strBuildNumber},
 };
 
+// Where the payload lookup's query looks: directly under SupportedDevices of
+// the root element.
+bool isTopLevelDevice(xmlNodePtr pDevice);
+
 }  // namespace
 
 CSoftwareComponentInfo::CSoftwareComponentInfo() : m_pXmlDoc(nullptr)
@@ -177,6 +186,8 @@ CSoftwareComponentInfo::~CSoftwareComponentInfo()
 
 void CSoftwareComponentInfo::SetDocument(xmlDocPtr pDoc)
 {
+    m_vEntrySources.clear();
+    m_vTopLevelDevices.clear();
     if (m_pXmlDoc != nullptr) {
         xmlFreeDoc(m_pXmlDoc);
     }
@@ -285,6 +296,14 @@ const char* CSoftwareComponentInfo::GetAttributeValue(xmlNodePtr pNode, const ch
 
 std::string CSoftwareComponentInfo::GetValue(std::string strXpath, std::string strAttribute)
 {
+    SValueSource source;
+    return GetValue(strXpath, strAttribute, source);
+}
+
+std::string CSoftwareComponentInfo::GetValue(const std::string& strXpath, const std::string& strAttribute,
+                                             SValueSource& source)
+{
+    source = SValueSource();
     SCI_LOG(std::string("Entering GetStringFromPackageXML function"));
     XPathResult res;
     if (m_pXmlDoc != nullptr) {
@@ -295,11 +314,14 @@ std::string CSoftwareComponentInfo::GetValue(std::string strXpath, std::string s
         if (!strAttribute.empty()) {
             const char* pszValue = GetAttributeValue(pNode, strAttribute.c_str());
             if (pszValue != nullptr) {
+                source.pNode = pNode;
+                source.bAttribute = true;
                 return pszValue;
             }
         }
         const char* pszText = elementText(pNode);
         if (pszText != nullptr) {
+            source.pNode = pNode;
             std::string strText(pszText);
             SCI_LOG(strText);
             SCI_LOG(std::string("Exiting GetStringFromPackageXML function"));
@@ -479,9 +501,14 @@ std::vector<SPCIInfo> CSoftwareComponentInfo::CollectSupportedDevices(bool bPush
         return vResult;
     }
     SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Found Some Device Nodes"));
-    std::stringstream ssFill;
+    vResult.reserve(nodeCount(res));
+    m_vEntrySources.reserve(nodeCount(res));
+    xmlNodePtr pDevice = nullptr;
     for (int i = 0; i < nodeCount(res); ++i) {
-        xmlNodePtr pDevice = nodeAt(res, i);
+        pDevice = nodeAt(res, i);
+        if (isTopLevelDevice(pDevice)) {
+            m_vTopLevelDevices.push_back(pDevice);
+        }
         SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Finding the Component ID and PCI Info"));
         const char* pszComponentID = GetAttributeValue(pDevice, "componentID");
         work.strComponentID = pszComponentID != nullptr ? pszComponentID : "";
@@ -495,10 +522,11 @@ std::vector<SPCIInfo> CSoftwareComponentInfo::CollectSupportedDevices(bool bPush
                 if (pszValue == nullptr) {
                     continue;
                 }
-                ssFill.str("");
-                ssFill.clear();
-                ssFill << std::setw(4) << std::setfill('0') << pszValue;
-                work.*id.pField = ssFill.str();
+                // Filled on the left with '0' to four characters, as a stream of width 4 writes it.
+                const size_t nLength = std::strlen(pszValue);
+                std::string& strField = work.*id.pField;
+                strField.assign(nLength < 4 ? 4 - nLength : 0, '0');
+                strField.append(pszValue, nLength);
             }
             for (xmlNodePtr pSibling = pChild->next; pSibling != nullptr; pSibling = pSibling->next) {
                 if (!isElementNamed(pSibling, "Display", true)) {
@@ -514,12 +542,14 @@ std::vector<SPCIInfo> CSoftwareComponentInfo::CollectSupportedDevices(bool bPush
                 }
             }
             vResult.push_back(work);
+            m_vEntrySources.push_back({pDevice, pChild});
         }
     }
     if (bPushBareComponent && vResult.empty() && !work.strComponentID.empty()) {
         SCI_LOG("CSoftwareComponentInfo::GetSupportedDevices() No PCI Info present.Pushing ComponentID " +
                 work.strComponentID);
         vResult.push_back(work);
+        m_vEntrySources.push_back({pDevice, nullptr});
     }
     SCI_LOG(std::string("CSoftwareComponentInfo::GetSupportedDevices() Exiting"));
     return vResult;
@@ -862,80 +892,119 @@ void CSoftwareComponentInfo::ParseFileAgain()
 
 namespace {
 
-XPathResult evaluateQuietly(xmlDocPtr pDoc, const char* pszXpath)
+bool isTopLevelDevice(xmlNodePtr pDevice)
 {
-    if (pDoc == nullptr) {
-        return XPathResult();
-    }
-    xmlXPathContextPtr pContext = xmlXPathNewContext(pDoc);
-    if (pContext == nullptr) {
-        return XPathResult();
-    }
-    XPathResult res(xmlXPathEvalExpression(toXml(pszXpath), pContext));
-    xmlXPathFreeContext(pContext);
-    return res;
+    xmlNodePtr pComponent = pDevice->parent != nullptr ? pDevice->parent->parent : nullptr;
+    return pComponent != nullptr && pComponent->parent != nullptr && pComponent->parent->type == XML_DOCUMENT_NODE;
 }
 
-// An attribute as an XPath step reads it: written on the element, in no
-// namespace, its whole value. False when the element has none.
-bool plainAttribute(xmlNodePtr pNode, const char* pszName, std::string& strValue)
+// The attribute as an XPath step reads it: written on the element, in no
+// namespace; null when the element has none.
+xmlAttrPtr plainAttributeNode(xmlNodePtr pNode, const char* pszName)
 {
     for (xmlAttrPtr pAttr = pNode->properties; pAttr != nullptr; pAttr = pAttr->next) {
-        if (pAttr->ns != nullptr || !xmlStrEqual(pAttr->name, toXml(pszName))) {
-            continue;
+        if (pAttr->ns == nullptr && xmlStrEqual(pAttr->name, toXml(pszName))) {
+            return pAttr;
         }
-        xmlChar* pszValue = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(pAttr));
-        strValue = pszValue != nullptr ? reinterpret_cast<const char*>(pszValue) : "";
-        xmlFree(pszValue);
-        return true;
     }
-    return false;
+    return nullptr;
+}
+
+// A node's string value, as XPath reads it: an attribute's whole value, an
+// element's text nodes and CDATA throughout, entities expanded.
+std::string stringValue(xmlNodePtr pNode)
+{
+    xmlChar* pszValue = xmlNodeGetContent(pNode);
+    std::string strValue = pszValue != nullptr ? reinterpret_cast<const char*>(pszValue) : "";
+    xmlFree(pszValue);
+    return strValue;
+}
+
+// Whole attribute value of the element, as an XPath step reads it; false
+// when the element has none.
+bool plainAttribute(xmlNodePtr pNode, const char* pszName, std::string& strValue)
+{
+    xmlAttrPtr pAttr = plainAttributeNode(pNode, pszName);
+    if (pAttr == nullptr) {
+        return false;
+    }
+    strValue = stringValue(reinterpret_cast<xmlNodePtr>(pAttr));
+    return true;
+}
+
+// An attribute value written as one text is compared in place.
+bool plainAttributeIs(xmlNodePtr pNode, const char* pszName, const std::string& strValue)
+{
+    xmlAttrPtr pAttr = plainAttributeNode(pNode, pszName);
+    if (pAttr == nullptr) {
+        return false;
+    }
+    xmlNodePtr pText = pAttr->children;
+    if (pText == nullptr) {
+        return strValue.empty();
+    }
+    if (pText->type == XML_TEXT_NODE && pText->next == nullptr && pText->content != nullptr) {
+        return strValue == reinterpret_cast<const char*>(pText->content);
+    }
+    return strValue == stringValue(reinterpret_cast<xmlNodePtr>(pAttr));
 }
 
 }  // namespace
 
-// Not logged: it checks what another query is about to take.
-int CSoftwareComponentInfo::GetNodeCount(const std::string& strXpath)
+bool CSoftwareComponentInfo::IsXPathReading(const SValueSource& source, const std::string& strAttribute,
+                                            const std::string& strValue)
 {
-    return nodeCount(evaluateQuietly(m_pXmlDoc, strXpath.c_str()));
-}
-
-// The entries are counted as GetSupportedDevices makes them: one per PCIInfo
-// child, Device by Device. Ids that the entry carries over from an earlier
-// PCIInfo, or that the reader finds only through a namespace or a DTD
-// default, are not the entry's own.
-bool CSoftwareComponentInfo::GetOwnPCIInfo(size_t nEntry, const std::string& strDeviceXpath, SPCIInfo& ownIds)
-{
-    XPathResult selected = evaluateQuietly(m_pXmlDoc, strDeviceXpath.c_str());
-    if (nodeCount(selected) != 1) {
+    if (source.pNode == nullptr) {
         return false;
     }
-    XPathResult devices = evaluateQuietly(m_pXmlDoc, kDeviceXpath);
-    size_t nSeen = 0;
-    for (int i = 0; i < nodeCount(devices); ++i) {
-        xmlNodePtr pDevice = nodeAt(devices, i);
-        for (xmlNodePtr pChild = pDevice->children; pChild != nullptr; pChild = pChild->next) {
-            if (!isElementNamed(pChild, "PCIInfo", true) || nSeen++ != nEntry) {
-                continue;
-            }
-            if (pDevice != nodeAt(selected, 0)) {
-                return false;
-            }
-            for (const SIdAttribute& id : kPCIIdAttributes) {
-                if (!plainAttribute(pChild, id.pszAttribute, ownIds.*id.pField)) {
-                    return false;
-                }
-            }
-            return true;
+    if (!source.bAttribute) {
+        return strValue == stringValue(source.pNode);
+    }
+    std::string strRead;
+    plainAttribute(source.pNode, strAttribute.c_str(), strRead);
+    return strValue == strRead;
+}
+
+int CSoftwareComponentInfo::CountSelectedDevices(const std::string& strComponentID) const
+{
+    int nCount = 0;
+    for (xmlNodePtr pDevice : m_vTopLevelDevices) {
+        nCount += plainAttributeIs(pDevice, "componentID", strComponentID) ? 1 : 0;
+    }
+    return nCount;
+}
+
+bool CSoftwareComponentInfo::IsEntrySelected(size_t nEntry, const std::string& strComponentID) const
+{
+    if (nEntry >= m_vEntrySources.size()) {
+        return false;
+    }
+    xmlNodePtr pDevice = m_vEntrySources[nEntry].pDevice;
+    return isTopLevelDevice(pDevice) && plainAttributeIs(pDevice, "componentID", strComponentID);
+}
+
+// The PCIInfo children are those of the list's walk, names compared without case.
+bool CSoftwareComponentInfo::GetOwnPCIInfo(size_t nEntry, SPCIInfo& ownIds) const
+{
+    if (nEntry >= m_vEntrySources.size() || m_vEntrySources[nEntry].pPCIInfo == nullptr) {
+        return false;
+    }
+    const SEntrySource& source = m_vEntrySources[nEntry];
+    bool bWritten[4] = {false, false, false, false};
+    for (xmlNodePtr pChild = source.pDevice->children; pChild != nullptr; pChild = pChild->next) {
+        if (!isElementNamed(pChild, "PCIInfo", true)) {
+            continue;
+        }
+        for (size_t i = 0; i < 4; ++i) {
+            const SIdAttribute& id = kPCIIdAttributes[i];
+            bWritten[i] = plainAttribute(pChild, id.pszAttribute, ownIds.*id.pField) || bWritten[i];
+        }
+        if (pChild == source.pPCIInfo) {
+            return bWritten[0] && bWritten[1] && bWritten[2] && bWritten[3];
         }
     }
     return false;
 }
-
-// Down here with the helpers that use it, so the log calls keep their lines.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 

@@ -46,9 +46,12 @@ TEST(Logger, OffBeforeInitializeCreatesNoFile)
         ScopedCwd cwd(dir.path());
         CLogger::GetInstance()->log(__FILE__, __LINE__, std::string("dropped"));
         EXPECT_NE(access("debug.log", F_OK), 0);
+        EXPECT_FALSE(CLogger::GetInstance()->IsLogging());
         EXPECT_FALSE(CLogger::GetInstance()->Initialize(""));
+        EXPECT_FALSE(CLogger::GetInstance()->IsLogging());
         CLogger::GetInstance()->log(__FILE__, __LINE__, std::string("still dropped"));
         EXPECT_FALSE(CLogger::GetInstance()->Initialize("later.log"));
+        EXPECT_TRUE(CLogger::GetInstance()->IsLogging());
         CLogger::GetInstance()->log("x.cpp", 1, std::string("kept"));
         EXPECT_EQ(withoutStamps(dir.read("later.log")), "[T] :                     x.cpp:    1: kept\n");
     });

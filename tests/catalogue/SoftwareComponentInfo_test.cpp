@@ -97,6 +97,58 @@ TEST(CatalogueReader, GetValueTakesAttributeThenTextOfTheFirstNodeThatHasOne)
     }
 }
 
+// Where GetValue took the value, and whether it is what XPath reads there.
+TEST(CatalogueReader, GetValueTellsWhichNodeGaveTheValueAndWhetherXPathReadsItSo)
+{
+    struct Case {
+        const char* image;
+        const char* expected;
+        bool fromAttribute;
+        bool asXPathReads;
+    } const cases[] = {
+        {"<Image filename=\"a.rom\"/>", "a.rom", true, true},
+        {"<Image filename=\"b&amp;c.rom\"/>", "b&c.rom", true, true},
+        {"<Image filename=\"&#x62;.rom\"/>", "b.rom", true, true},
+        {"<Image filename=\"&img;\"/>", "b.rom", true, true},
+        {"<Image filename=\"*&sfx;\"/>", "*", true, false},
+        {"<Image xmlns:p=\"urn:x\" p:filename=\"w.rom\" filename=\"b.rom\"/>", "w.rom", true, false},
+        {"<Image filename=\"\">text</Image>", "", true, true},
+        {"<Image>b.rom</Image>", "b.rom", false, true},
+        {"<Image><![CDATA[b.rom]]></Image>", "b.rom", false, true},
+        {"<Image>&img;</Image>", "b.rom", false, true},
+        {"<Image>b.rom<!--w.rom--></Image>", "b.rom", false, true},
+        {"<Image><!--w.rom-->b.rom</Image>", "w.rom", false, false},
+        {"<Image><?pi w.rom?>b.rom</Image>", "w.rom", false, false},
+        {"<Image><!--w.rom--></Image>", "w.rom", false, false},
+        {"<Image>&sfx;b.rom</Image>", "_a.rom", false, false},
+    };
+    std::string devices;
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        devices += "<Device componentID=\"" + std::to_string(i) + "\"><PayloadConfiguration>" + cases[i].image +
+                   "</PayloadConfiguration></Device>";
+    }
+    CatalogueDir dir;
+    dir.write("package.xml", "<!DOCTYPE SoftwareComponent [<!ENTITY img \"b.rom\"><!ENTITY sfx \"_a.rom\">]>"
+                             "<SoftwareComponent><SupportedDevices>" + devices +
+                                 "<Device componentID=\"none\"><PayloadConfiguration><Image/></PayloadConfiguration>"
+                                 "</Device></SupportedDevices></SoftwareComponent>");
+    CSoftwareComponentInfo reader;
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.image);
+        CSoftwareComponentInfo::SValueSource source;
+        EXPECT_EQ(reader.GetValue(payloadXpath(std::to_string(i)), "filename", source), c.expected);
+        ASSERT_NE(source.pNode, nullptr);
+        EXPECT_STREQ(reinterpret_cast<const char*>(source.pNode->name), "Image");
+        EXPECT_EQ(source.bAttribute, c.fromAttribute);
+        EXPECT_EQ(CSoftwareComponentInfo::IsXPathReading(source, "filename", c.expected), c.asXPathReads);
+    }
+    CSoftwareComponentInfo::SValueSource source;
+    EXPECT_EQ(reader.GetValue(payloadXpath("none"), "filename", source), "");
+    EXPECT_EQ(source.pNode, nullptr);
+    EXPECT_FALSE(CSoftwareComponentInfo::IsXPathReading(source, "filename", ""));
+}
+
 TEST(CatalogueReader, QueriesReadTheFileAgainButGetValueAnswersFromTheLastParse)
 {
     CatalogueDir dir;

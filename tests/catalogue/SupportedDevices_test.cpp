@@ -102,6 +102,48 @@ TEST(SupportedDevices, OnlyElementsCountAsPCIInfoOrDisplay)
     EXPECT_EQ(reader.GetComponentDisplayString(), "Opens");
 }
 
+// What the payload lookup asks about the list: known from the last walk,
+// and only while that walk's document is current.
+TEST(SupportedDevices, LookupFactsComeFromTheLastWalkAndEndWithItsDocument)
+{
+    CatalogueDir dir;
+    dir.write("package.xml",
+              catalogue("<Device componentID=\"1\"><PCIInfo deviceID=\"a\" subDeviceID=\"b\" vendorID=\"c\" "
+                        "subVendorID=\"d\"/><pciinfo deviceID=\"e\" subDeviceID=\"f\"/></Device>"
+                        "<Device componentID=\"2\"><PCIInfo deviceID=\"9\"/></Device>"
+                        "<Device componentID=\"2\"/>"
+                        "<Device componentID=\"3\"><SoftwareComponent><SupportedDevices><Device componentID=\"3\">"
+                        "<PCIInfo deviceID=\"1\" subDeviceID=\"1\" vendorID=\"1\" subVendorID=\"1\"/></Device>"
+                        "</SupportedDevices></SoftwareComponent></Device>"));
+    CSoftwareComponentInfo reader;
+    ASSERT_EQ(reader.GetSupportedDevices().size(), 4u);
+    EXPECT_EQ(reader.CountSelectedDevices("1"), 1);
+    EXPECT_EQ(reader.CountSelectedDevices("2"), 2);
+    EXPECT_EQ(reader.CountSelectedDevices("3"), 1);
+    EXPECT_EQ(reader.CountSelectedDevices("4"), 0);
+    EXPECT_TRUE(reader.IsEntrySelected(1, "1"));
+    EXPECT_FALSE(reader.IsEntrySelected(1, "2"));
+    EXPECT_TRUE(reader.IsEntrySelected(2, "2"));
+    // The nested Device is not where the query looks.
+    EXPECT_FALSE(reader.IsEntrySelected(3, "3"));
+    EXPECT_FALSE(reader.IsEntrySelected(4, "1"));
+
+    SPCIInfo own;
+    // Carried over within the Device: its own.
+    ASSERT_TRUE(reader.GetOwnPCIInfo(1, own));
+    EXPECT_EQ(own.strDeviceID + own.strSubDeviceID + own.strVendorID + own.strSubVendorID, "efcd");
+    // Carried over from the Device before: not its own.
+    EXPECT_FALSE(reader.GetOwnPCIInfo(2, own));
+    EXPECT_TRUE(reader.GetOwnPCIInfo(3, own));
+    EXPECT_FALSE(reader.GetOwnPCIInfo(4, own));
+
+    // A query that parses again ends what the walk knew.
+    EXPECT_EQ(reader.GetComponentType(), "");
+    EXPECT_EQ(reader.CountSelectedDevices("2"), 0);
+    EXPECT_FALSE(reader.IsEntrySelected(1, "1"));
+    EXPECT_FALSE(reader.GetOwnPCIInfo(1, own));
+}
+
 TEST(SupportedDevices, AllSupportedDevicesFallsBackToTheLastComponentID)
 {
     struct Case {

@@ -19,12 +19,22 @@ const char kTwoFiles[] =
     "HBACtrlUpdate::ExecuteDeviceUpdate - more than one payload file matches the image name, none is flashed";
 const char kNoComponentID[] =
     "HBACtrlUpdate::FetchPayloadFileName - the matched device of package.xml has no componentID, no image is chosen";
-const char kNotOwnDevice[] =
-    "HBACtrlUpdate::FetchPayloadFileName - the componentID does not select the matched device with the controller's "
-    "own PCI ids, no image is chosen";
+const char kSelectsNone[] =
+    "HBACtrlUpdate::FetchPayloadFileName - the componentID, as the query reads it, selects no device of package.xml, "
+    "no image is chosen";
+const char kSelectsAnother[] =
+    "HBACtrlUpdate::FetchPayloadFileName - the componentID selects another device of package.xml than the matched "
+    "one, no image is chosen";
+const char kNotOwnIds[] =
+    "HBACtrlUpdate::FetchPayloadFileName - the matched device of package.xml does not write the controller's PCI ids "
+    "itself, no image is chosen";
+const char kNamePartly[] =
+    "HBACtrlUpdate::FetchPayloadFileName - the image name read is not the whole name that package.xml writes, no "
+    "image is chosen";
 const char kUnidentified[] =
     "HBACtrlUpdate::FetchPayloadFileName - the controller's PCI ids were not read (all 0), no image is chosen";
-const char* const kReasons[] = {kTwoDevicesOneId, kTwoFiles, kNoComponentID, kNotOwnDevice, kUnidentified};
+const char* const kReasons[] = {kTwoDevicesOneId, kTwoFiles,  kNoComponentID, kSelectsNone,
+                                kSelectsAnother,  kNotOwnIds, kNamePartly,    kUnidentified};
 
 // package.xml written by hand: an optional internal DTD subset, then the
 // Device elements as given.
@@ -44,6 +54,15 @@ std::string deviceXml(const std::string& attributes, const std::string& pciInfo,
     return "    <Device" + attributes + "><Display>SAS HBA</Display>\n      <PCIInfo " + pciInfo +
            "/>\n      <PayloadConfiguration><Image filename=\"" + image + "\"/></PayloadConfiguration>\n"
            "    </Device>\n";
+}
+
+// A Device with kPort16's ids whose PayloadConfiguration holds this Image
+// element, written as given.
+std::string imageDevice(const std::string& image)
+{
+    return "    <Device componentID=\"20742\"><Display>SAS HBA</Display>\n      <PCIInfo deviceID=\"00e4\" "
+           "subDeviceID=\"0c02\" vendorID=\"1f3a\" subVendorID=\"1f3a\"/>\n      <PayloadConfiguration>" +
+           image + "</PayloadConfiguration>\n    </Device>\n";
 }
 
 // kPort16's ids, and another controller's.
@@ -131,27 +150,27 @@ TEST(UpdateLookup, TheImageIsTheFirstFullMatchAndNeverAMatterOfChance)
          kNoComponentID, {},
          handWritten("", deviceXml("", kPort16Ids, "HBA16P.rom") +
                              deviceXml(" componentID=\"\"", kOtherIds, "wrong.rom"))},
-        {"the matched device's componentID is a DTD default", {}, {"HBA16P.rom", "wrong.rom"}, "", kNotOwnDevice, {},
+        {"the matched device's componentID is a DTD default", {}, {"HBA16P.rom", "wrong.rom"}, "", kSelectsAnother, {},
          handWritten("<!ATTLIST Device componentID CDATA \"20742\">",
                      deviceXml("", kPort16Ids, "HBA16P.rom") +
                          deviceXml(" componentID=\"20742\"", kOtherIds, "wrong.rom"))},
-        {"the matched device's componentID is in a namespace", {}, {"HBA16P.rom", "wrong.rom"}, "", kNotOwnDevice,
+        {"the matched device's componentID is in a namespace", {}, {"HBA16P.rom", "wrong.rom"}, "", kSelectsAnother,
          {},
          handWritten("", deviceXml(" v:componentID=\"20742\"", kPort16Ids, "HBA16P.rom") +
                              deviceXml(" componentID=\"20742\"", kOtherIds, "wrong.rom"),
                      " xmlns:v=\"urn:example:v\"")},
-        {"the matched device's componentID ends in an entity", {}, {"HBA16P.rom", "wrong.rom"}, "", kNotOwnDevice,
+        {"the matched device's componentID ends in an entity", {}, {"HBA16P.rom", "wrong.rom"}, "", kSelectsAnother,
          {},
          handWritten("<!ENTITY rev \"-b\">", deviceXml(" componentID=\"20742&rev;\"", kPort16Ids, "HBA16P.rom") +
                                                   deviceXml(" componentID=\"20742\"", kOtherIds, "wrong.rom"))},
         {"the matched device stands in a nested catalogue beside a top-level one with its id", {},
-         {"HBA16P.rom", "wrong.rom"}, "", kNotOwnDevice, {},
+         {"HBA16P.rom", "wrong.rom"}, "", kSelectsAnother, {},
          handWritten("", deviceXml(" componentID=\"20742\"", kOtherIds, "wrong.rom") +
                              "    <Device componentID=\"20700\"><SoftwareComponent><SupportedDevices>\n" +
                              deviceXml(" componentID=\"20742\"", kPort16Ids, "HBA16P.rom") +
                              "    </SupportedDevices></SoftwareComponent></Device>\n")},
         {"the matched device's sub-vendor id is carried over from the device before", {},
-         {"HBA16P.rom", "wrong.rom"}, "", kNotOwnDevice, {},
+         {"HBA16P.rom", "wrong.rom"}, "", kNotOwnIds, {},
          handWritten("", deviceXml(" componentID=\"20700\"",
                                    "deviceID=\"00e5\" subDeviceID=\"0c02\" vendorID=\"1f3a\" subVendorID=\"1f3a\"",
                                    "wrong.rom") +
@@ -163,6 +182,54 @@ TEST(UpdateLookup, TheImageIsTheFirstFullMatchAndNeverAMatterOfChance)
                              deviceXml(" componentID=\"20742\"",
                                        std::string(kOtherIds) + "/>\n      <pciinfo " + kPort16Ids, "HBA16P.rom") +
                              deviceXml(" componentID=\"20743\"", kOtherIds, "wrong.rom"))},
+        {"the matched device's componentID is a DTD default and no device writes it", {}, {"HBA16P.rom"}, "",
+         kSelectsNone, {},
+         handWritten("<!ATTLIST Device componentID CDATA \"20742\">", deviceXml("", kPort16Ids, "HBA16P.rom"))},
+        {"the matched device's componentID is only in a namespace", {}, {"HBA16P.rom"}, "", kSelectsNone, {},
+         handWritten("", deviceXml(" v:componentID=\"20742\"", kPort16Ids, "HBA16P.rom"), " xmlns:v=\"urn:example:v\"")},
+        // Ids carried over along the matched device's own PCIInfo elements are its own.
+        {"the vendor ids are carried over from the matched device's first PCIInfo", {}, {"HBA16P.rom", "wrong.rom"},
+         "HBA16P.rom", "", {},
+         handWritten("", deviceXml(" componentID=\"20700\"", kOtherIds, "wrong.rom") +
+                             deviceXml(" componentID=\"20742\"",
+                                       std::string(kOtherIds) + "/>\n      <PCIInfo deviceID=\"00e4\" subDeviceID=\"0c02\"",
+                                       "HBA16P.rom"))},
+        {"the vendor id carried over within the device is written only in a namespace", {},
+         {"HBA16P.rom", "wrong.rom"}, "", kNotOwnIds, {},
+         handWritten("", deviceXml(" componentID=\"20742\"",
+                                   "deviceID=\"0099\" subDeviceID=\"0001\" v:vendorID=\"1f3a\" subVendorID=\"1f3a\""
+                                   "/>\n      <PCIInfo deviceID=\"00e4\" subDeviceID=\"0c02\"",
+                                   "HBA16P.rom"),
+                     " xmlns:v=\"urn:example:v\"")},
+        // The image name is used only as XPath reads it from the same Image.
+        {"the image name ends in an entity", {}, {"wrong.rom"}, "", kNamePartly, {},
+         handWritten("<!ENTITY sfx \"_a.rom\">", imageDevice("<Image filename=\"*&sfx;\"/>"))},
+        {"a filename attribute in a namespace comes first", {}, {"b.rom", "wrong.rom"}, "", kNamePartly, {},
+         handWritten("", imageDevice("<Image xmlns:p=\"urn:x\" p:filename=\"wrong.rom\" filename=\"b.rom\"/>"))},
+        {"the filename is a DTD default", {}, {"wrong.rom"}, "", kNamePartly, {},
+         handWritten("<!ATTLIST Image filename CDATA \"wrong.rom\">", imageDevice("<Image/>"))},
+        {"a comment stands before the image's text", {}, {"b.rom", "wrong.rom"}, "", kNamePartly, {},
+         handWritten("", imageDevice("<Image><!--wrong.rom-->b.rom</Image>"))},
+        {"a processing instruction stands before the image's text", {}, {"b.rom", "wrong.rom"}, "", kNamePartly, {},
+         handWritten("", imageDevice("<Image><?pi wrong.rom?>b.rom</Image>"))},
+        {"the image holds only a comment", {}, {"wrong.rom"}, "", kNamePartly, {},
+         handWritten("", imageDevice("<Image><!--wrong.rom--></Image>"))},
+        {"the image's text goes on after an entity", {}, {"b", "b_a.rom"}, "", kNamePartly, {},
+         handWritten("<!ENTITY b \"b\">", imageDevice("<Image>&b;_a.rom</Image>"))},
+        {"an escaped ampersand in the filename", {}, {"b&c.rom", "b.rom"}, "b&c.rom", "", {},
+         handWritten("", imageDevice("<Image filename=\"b&amp;c.rom\"/>"))},
+        {"a character reference in the filename", {}, {"b.rom", "wrong.rom"}, "b.rom", "", {},
+         handWritten("", imageDevice("<Image filename=\"&#x62;.rom\"/>"))},
+        {"a character reference in the image's text", {}, {"b.rom", "wrong.rom"}, "b.rom", "", {},
+         handWritten("", imageDevice("<Image>&#x62;.rom</Image>"))},
+        {"an entity is the whole filename", {}, {"b.rom", "wrong.rom"}, "b.rom", "", {},
+         handWritten("<!ENTITY img \"b.rom\">", imageDevice("<Image filename=\"&img;\"/>"))},
+        {"an entity is the image's whole text", {}, {"b.rom", "wrong.rom"}, "b.rom", "", {},
+         handWritten("<!ENTITY img \"b.rom\">", imageDevice("<Image>&img;</Image>"))},
+        {"the image's text is one CDATA section", {}, {"b.rom", "wrong.rom"}, "b.rom", "", {},
+         handWritten("", imageDevice("<Image><![CDATA[b.rom]]></Image>"))},
+        {"a comment after the image's text", {}, {"b.rom", "wrong.rom"}, "b.rom", "", {},
+         handWritten("", imageDevice("<Image>b.rom<!--wrong.rom--></Image>"))},
         {"an unidentified controller matches no entry whose ids read as 0", {}, {"HBA16P.rom"}, "", kUnidentified,
          {{"status.storelibit.1.0", "0x8000"}},
          handWritten("", deviceXml(" componentID=\"20742\"",

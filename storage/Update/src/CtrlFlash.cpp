@@ -23,7 +23,8 @@
 #include "ZEBStoreLibTalker.h"
 #include "stringutils.h"
 
-#define FLASH_LOG(text) CLogger::GetInstance()->log(__FILE__, __LINE__, (text))
+// The text is built only while logging is on.
+#define FLASH_LOG(text) (CLogger::GetInstance()->IsLogging() ? CLogger::GetInstance()->log(__FILE__, __LINE__, (text)) : void())
 
 namespace {
 
@@ -191,9 +192,7 @@ void HBACtrlUpdate::ExecuteDeviceUpdate(CDeviceInfo* device)
 
     FLASH_LOG("HBACtrlUpdate::ExecuteDeviceUpdate - Reached 2");
     FLASH_LOG("CtrlID will be printed");
-    std::ostringstream ossCtrlId;
-    ossCtrlId << "UpdateDevice CntrlID sent : " << device->getDeviceUdpateID();
-    FLASH_LOG(ossCtrlId);
+    FLASH_LOG("UpdateDevice CntrlID sent : " + std::to_string(device->getDeviceUdpateID()));
     FLASH_LOG("Calling m_ZEBStoreLibTalker->doProcessLibCommand");
 
     unsigned int nStatus = m_ZEBStoreLibTalker->doProcessLibCommand(
@@ -224,14 +223,17 @@ std::string HBACtrlUpdate::FetchPayloadFileName(CDeviceInfo* device)
     }
 
     SPCIInfo pciInfo = device->getPCIInfo();
-    std::ostringstream ossLog;
-    ossLog << "Set of supported devices from package.xml " << vSupported.size() << std::endl;
-    // Logged as text, so the next entry repeats this line before the ids.
-    FLASH_LOG(ossLog.str());
-    ossLog << "From vecDevInfo(Inventory result)  Device ID " << pciInfo.strDeviceID << " SubDevice ID "
-           << pciInfo.strSubDeviceID << " Vendor ID " << pciInfo.strVendorID << " SubVendor ID "
-           << pciInfo.strSubVendorID << std::endl;
-    FLASH_LOG(ossLog);
+    const bool bLogging = CLogger::GetInstance()->IsLogging();
+    if (bLogging) {
+        std::ostringstream ossLog;
+        ossLog << "Set of supported devices from package.xml " << vSupported.size() << std::endl;
+        // Logged as text, so the next entry repeats this line before the ids.
+        FLASH_LOG(ossLog.str());
+        ossLog << "From vecDevInfo(Inventory result)  Device ID " << pciInfo.strDeviceID << " SubDevice ID "
+               << pciInfo.strSubDeviceID << " Vendor ID " << pciInfo.strVendorID << " SubVendor ID "
+               << pciInfo.strSubVendorID << std::endl;
+        FLASH_LOG(ossLog);
+    }
 
     // A failed controller-information query leaves every id 0, which an entry
     // with unreadable ids would match.
@@ -244,10 +246,12 @@ std::string HBACtrlUpdate::FetchPayloadFileName(CDeviceInfo* device)
         if (!samePciIds(entry, pciInfo)) {
             continue;
         }
-        std::ostringstream ossMatch;
-        ossMatch << "Match Found with package.xml for device for element " << 0 << " in device vector "
-                 << std::endl;
-        FLASH_LOG(ossMatch);
+        if (bLogging) {
+            std::ostringstream ossMatch;
+            ossMatch << "Match Found with package.xml for device for element " << 0 << " in device vector "
+                     << std::endl;
+            FLASH_LOG(ossMatch);
+        }
 
         // Without an id the query below would select the devices with an empty one.
         if (entry.strComponentID.empty()) {
@@ -257,23 +261,40 @@ std::string HBACtrlUpdate::FetchPayloadFileName(CDeviceInfo* device)
         // The id is outside input: one literal, so it cannot select another device.
         const std::string strDevice =
             "/SoftwareComponent/SupportedDevices/Device[@componentID = " + XPathLiteral(entry.strComponentID) + "]";
+        // The reader and the query can read one attribute differently: the
+        // query must select the matched device, and that one only.
+        const int nSelected = m_pPackageCatalogue->CountSelectedDevices(entry.strComponentID);
         // Devices sharing the id would all get the first one's image.
-        if (m_pPackageCatalogue->GetNodeCount(strDevice) > 1) {
+        if (nSelected > 1) {
             FLASH_LOG("HBACtrlUpdate::FetchPayloadFileName - more than one device of package.xml has this componentID, no image is chosen");
             break;
         }
-        // The reader and the query can read one attribute differently: the
-        // image must come from the matched device itself, which names the
-        // controller's ids itself.
-        SPCIInfo ownIds;
-        if (!m_pPackageCatalogue->GetOwnPCIInfo(nEntry, strDevice, ownIds) || !samePciIds(ownIds, pciInfo)) {
-            FLASH_LOG("HBACtrlUpdate::FetchPayloadFileName - the componentID does not select the matched device with the controller's own PCI ids, no image is chosen");
+        if (nSelected == 0) {
+            FLASH_LOG("HBACtrlUpdate::FetchPayloadFileName - the componentID, as the query reads it, selects no device of package.xml, no image is chosen");
             break;
         }
-        m_payloadFileName = m_pPackageCatalogue->GetValue(strDevice + "/PayloadConfiguration/Image", "filename");
-        std::ostringstream ossName;
-        ossName << "Payload file Name fetched :" << m_payloadFileName << std::endl;
-        FLASH_LOG(ossName);
+        if (!m_pPackageCatalogue->IsEntrySelected(nEntry, entry.strComponentID)) {
+            FLASH_LOG("HBACtrlUpdate::FetchPayloadFileName - the componentID selects another device of package.xml than the matched one, no image is chosen");
+            break;
+        }
+        SPCIInfo ownIds;
+        if (!m_pPackageCatalogue->GetOwnPCIInfo(nEntry, ownIds) || !samePciIds(ownIds, pciInfo)) {
+            FLASH_LOG("HBACtrlUpdate::FetchPayloadFileName - the matched device of package.xml does not write the controller's PCI ids itself, no image is chosen");
+            break;
+        }
+        CSoftwareComponentInfo::SValueSource source;
+        const std::string strName =
+            m_pPackageCatalogue->GetValue(strDevice + "/PayloadConfiguration/Image", "filename", source);
+        if (source.pNode != nullptr && !CSoftwareComponentInfo::IsXPathReading(source, "filename", strName)) {
+            FLASH_LOG("HBACtrlUpdate::FetchPayloadFileName - the image name read is not the whole name that package.xml writes, no image is chosen");
+            break;
+        }
+        m_payloadFileName = strName;
+        if (bLogging) {
+            std::ostringstream ossName;
+            ossName << "Payload file Name fetched :" << m_payloadFileName << std::endl;
+            FLASH_LOG(ossName);
+        }
         break;
     }
     FLASH_LOG("HBACtrlUpdate::FetchPayloadFileName Leaving");
