@@ -1056,8 +1056,8 @@ bool catalogueWorkload(const fs::path& work, int runs, const Image& image)
     ok = ok && measured.ok && idleRuns.ok && floorWhole.ok;
     std::printf("%s (%d runs): median %.1f ms wall, %.1f ms CPU\n", idle.title, runs, median(idleRuns.ms),
                 median(idleRuns.cpuMs));
-    const std::string title = "floor of the catalogue workload (medians of " + std::to_string(runs) +
-                              ", measured between the runs)" + (floorWhole.ok ? "" : " NOT MEASURED") + ":";
+    const std::string title = "catalogue floor (medians of " + std::to_string(runs) + ", measured between the runs)" +
+                              (floorWhole.ok ? "" : " NOT MEASURED") + ":";
     std::printf("%-71s%s\n", title.c_str(), "wall       CPU");
     std::printf("  %-66s %6.2f ms %6.2f ms\n", "one record (its records' time / 32)",
                 median(floorRecordsTime.ms) / records, median(floorRecordsTime.cpuMs) / records);
