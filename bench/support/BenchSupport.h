@@ -118,6 +118,8 @@ struct Run {
     int status = -1;
     // Standard output, when spawn was asked to keep it.
     std::string out;
+    // The process's id, once started.
+    pid_t pid = -1;
 };
 
 // Starts a program in a folder, standard error on /dev/null and standard
@@ -160,6 +162,7 @@ inline Run spawn(const std::filesystem::path& dir, std::vector<std::string> args
     if (pid < 0) {
         return run;
     }
+    run.pid = pid;
     char buf[256];
     for (ssize_t n; keepOutput && (n = read(readEnd.get(), buf, sizeof(buf))) > 0;) {
         run.out.append(buf, static_cast<size_t>(n));
