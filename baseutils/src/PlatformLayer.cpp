@@ -8,8 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "LinuxImpl.h"
 #include "Logger.h"
 
@@ -162,9 +160,7 @@ int CPlatformLayer::OpenRegularFile(const std::string& strPath, int nFlags, bool
         return -1;
     }
     if ((nFlags & O_TRUNC) != 0 && ftruncate(nFd, 0) != 0) {
-        int nError = errno;
         close(nFd);
-        errno = nError;
         return -1;
     }
     int nStatusFlags = fcntl(nFd, F_GETFL);
