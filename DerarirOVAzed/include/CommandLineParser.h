@@ -21,6 +21,8 @@ public:
     bool isVerify();
     std::string getOutputFileName();
     std::string getDebugFilename();
+    // Whether the debug log's name came after -d rather than from the run itself.
+    bool isDebugFileNamed();
 
 private:
     std::string m_strDebugFileName;
@@ -31,6 +33,7 @@ private:
     bool m_bUpdate;
     bool m_bVerify;
     int m_nArgIndex;
+    bool m_bDebugFileNamed;
 };
 
 #endif

@@ -15,7 +15,8 @@ CCommandLineParser::CCommandLineParser()
       m_bInventory(false),
       m_bUpdate(false),
       m_bVerify(false),
-      m_nArgIndex(1)
+      m_nArgIndex(1),
+      m_bDebugFileNamed(false)
 {
 }
 
@@ -58,10 +59,12 @@ bool CCommandLineParser::parseCLI(int argc, char** argv)
             CPlatformLayer::CreateEmptyZEBDebuLogFile();
             m_strDebugFileName = strPendingLogName;
             m_bDebug = true;
+            m_bDebugFileNamed = false;
             // An empty argument counts as a name; one beginning with '-' is an option.
             if (m_nArgIndex + 1 < argc && argv[m_nArgIndex + 1][0] != '-') {
                 ++m_nArgIndex;
                 m_strDebugFileName = argv[m_nArgIndex];
+                m_bDebugFileNamed = true;
             }
         } else if (std::strcmp(pszArg, "-v") == 0) {
             m_bVerify = true;
@@ -125,4 +128,9 @@ std::string CCommandLineParser::getOutputFileName()
 std::string CCommandLineParser::getDebugFilename()
 {
     return m_strDebugFileName;
+}
+
+bool CCommandLineParser::isDebugFileNamed()
+{
+    return m_bDebugFileNamed;
 }

@@ -52,10 +52,10 @@ int main(int argc, char** argv)
             return 1;
         }
 
-        // -d, or the switch file in the working directory; an empty name
-        // cannot be opened and leaves the log off.
+        // -d, or the switch file; a name after -d opens as asked, any other
+        // only as a regular file, and an empty name leaves the log off.
         if (objCLIParser.isDebug()) {
-            CLogger::GetInstance()->Initialize(objCLIParser.getDebugFilename());
+            CLogger::GetInstance()->Initialize(objCLIParser.getDebugFilename(), objCLIParser.isDebugFileNamed());
             CLogger::GetInstance()->log(__FILE__, __LINE__, "CIEController::Execute Debug Logger -> initialized");
         }
 

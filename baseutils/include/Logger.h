@@ -3,6 +3,8 @@
 #ifndef BASEUTILS_LOGGER_H
 #define BASEUTILS_LOGGER_H
 
+#include <sys/types.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,13 +21,17 @@ class CLogger {
 public:
     static CLogger* GetInstance();
 
-    bool Initialize(const std::string& strFileName);
+    // A name given on the command line is opened as the caller asks (a FIFO
+    // too); any other is used only when it is a regular file.
+    bool Initialize(const std::string& strFileName, bool bNamedByCaller = false);
     // Whether lines are written: callers build no text while it is false.
     bool IsLogging() const { return m_bEnabled; }
     void log(const char* pszFile, unsigned int nLine, const std::string& strText);
     // Writes the stream's text and empties it; leaves it untouched while off.
     void log(const char* pszFile, unsigned int nLine, std::ostringstream& ossText);
     std::string getFileName(const std::string& strPath);
+    // The device and inode of the file that the log writes to; false while off.
+    bool GetFileIdentity(dev_t& nDevice, ino_t& nInode) const;
 
     CLogger();
     ~CLogger();
@@ -34,6 +40,8 @@ private:
     std::string m_strFileName;
     std::ofstream m_ofsLogFile;
     bool m_bEnabled;
+    dev_t m_nFileDevice;
+    ino_t m_nFileInode;
 
     static CLogger* m_ptrInstance;
 };

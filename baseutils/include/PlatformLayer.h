@@ -38,6 +38,17 @@ public:
     // Creates or empties the debug switch file in the working directory.
     static bool CreateEmptyZEBDebuLogFile();
 
+    // Opens a file that the run names by itself (not one named on the command
+    // line) without blocking, and keeps it only when that very file is a
+    // regular one, links followed: a FIFO or a device in its place never holds
+    // the run. O_TRUNC empties the file once it is known to be regular. The
+    // descriptor, or -1; *pbNotRegular, when given, tells whether something
+    // other than a regular file stood at the path.
+    static int OpenRegularFile(const std::string& strPath, int nFlags, bool* pbNotRegular = nullptr);
+    // Whether the symbol's address lies in the module itself rather than in a
+    // library that the module depends on.
+    static bool DefinesSymbol(void* hModule, void* pSymbol);
+
 private:
     static IPlatformImpl* m_pPlatformImpl;
 };

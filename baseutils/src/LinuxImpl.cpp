@@ -10,13 +10,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <strings.h>
 
 #include "Logger.h"
+#include "PlatformLayer.h"
 
 #define LINUXIMPL_LOG(text) CLogger::GetInstance()->log(__FILE__, __LINE__, std::string(text))
 
@@ -105,7 +105,7 @@ std::string shellQuoted(const std::string& strText)
 
 bool fileOpensForReading(const std::string& strPath)
 {
-    int nFd = open(strPath.c_str(), O_RDONLY | O_NONBLOCK);  // a FIFO opens at once, writer or not
+    int nFd = CPlatformLayer::OpenRegularFile(strPath, O_RDONLY);  // a FIFO or folder is not there
     if (nFd < 0) {
         LINUXIMPL_LOG("CLinuxImpl::IsFileExistsAbs() File name " + strPath + " doesnt exist");
         return false;
@@ -154,10 +154,10 @@ void CLinuxImpl::FreeLibrary(void* hModule)
 
 void* CLinuxImpl::GetProcAddress(void* hModule, const std::string& strSymbol)
 {
-    if (hModule == nullptr) {
-        return nullptr;
-    }
-    return dlsym(hModule, strSymbol.c_str());
+    // Only the module's own definition: dlsym also searches the libraries
+    // that the module depends on (libc's getpid, say).
+    void* pSymbol = hModule != nullptr ? dlsym(hModule, strSymbol.c_str()) : nullptr;
+    return CPlatformLayer::DefinesSymbol(hModule, pSymbol) ? pSymbol : nullptr;
 }
 
 // A bare name goes to the loader's own search; a path is tested first. The
@@ -166,7 +166,9 @@ void* CLinuxImpl::LoadLibrary(const std::string& strModuleName)
 {
     LINUXIMPL_LOG("CLinuxImpl::LoadLibrary - Entering");
     void* hModule = nullptr;
-    if (strModuleName.find('/') == std::string::npos) {
+    if (strModuleName.empty()) {
+        // Nothing is loaded: for an empty name the loader hands back the program itself.
+    } else if (strModuleName.find('/') == std::string::npos) {
         hModule = dlopen(strModuleName.c_str(), RTLD_NOW);
         if (hModule == nullptr) {
             LINUXIMPL_LOG("dlopen failed. Error2 : " + loaderError() + "\n");
@@ -260,21 +262,54 @@ bool CLinuxImpl::isESXiSystem()
     return strcasecmp(name.sysname, kEsxiKernelName) == 0;
 }
 
+namespace {
+
+const size_t kReleaseLineMax = 1023;
+
+// The first line as fgets reads it into 1024 bytes: at most 1023 characters,
+// the line end included, up to the first NUL; empty after a read error.
+std::string readFirstLine(int nFd)
+{
+    std::string strLine;
+    while (strLine.size() < kReleaseLineMax) {
+        char c = '\0';
+        ssize_t nRead = read(nFd, &c, 1);
+        if (nRead < 0 && errno == EINTR) {
+            continue;
+        }
+        if (nRead < 0) {
+            return std::string();
+        }
+        if (nRead == 0) {
+            break;
+        }
+        strLine += c;
+        if (c == '\n') {
+            break;
+        }
+    }
+    return strLine.substr(0, strLine.find('\0'));
+}
+
+}  // namespace
+
 bool CLinuxImpl::isESXSystem()
 {
     if (access(kEsxReleaseFile, F_OK) != 0) {
         return false;
     }
-    char szLine[1024];
-    std::memset(szLine, 0, sizeof(szLine));
-    FILE* pFile = std::fopen(kEsxReleaseFile, "r");
-    if (pFile != nullptr) {
-        if (std::fgets(szLine, sizeof(szLine), pFile) == nullptr) {
-            szLine[0] = '\0';
-        }
-        std::fclose(pFile);
+    // A FIFO or a folder under that name is no release file.
+    bool bNotRegular = false;
+    int nFd = CPlatformLayer::OpenRegularFile(kEsxReleaseFile, O_RDONLY, &bNotRegular);
+    if (bNotRegular) {
+        return false;
     }
-    std::string strLine = szLine;
+    // A release file that cannot be read counts as an empty line.
+    std::string strLine;
+    if (nFd >= 0) {
+        strLine = readFirstLine(nFd);
+        close(nFd);
+    }
     std::transform(strLine.begin(), strLine.end(), strLine.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
 

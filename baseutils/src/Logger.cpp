@@ -1,9 +1,15 @@
 // CLogger: timestamped debug lines with the caller's source position.
 #include "Logger.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <ctime>
 #include <iomanip>
+
+#include "PlatformLayer.h"
 
 const char strEnableLogFileName[] = "zebdebuglog";
 const char strBaseUtilsLogFileName[] = "baseutils.log";
@@ -18,7 +24,7 @@ CLogger* CLogger::GetInstance()
     return m_ptrInstance;
 }
 
-CLogger::CLogger() : m_strFileName("debug.log"), m_bEnabled(false) {}
+CLogger::CLogger() : m_strFileName("debug.log"), m_bEnabled(false), m_nFileDevice(0), m_nFileInode(0) {}
 
 CLogger::~CLogger()
 {
@@ -26,15 +32,38 @@ CLogger::~CLogger()
 }
 
 // True only when logging was already on; callers ignore the result.
-bool CLogger::Initialize(const std::string& strFileName)
+bool CLogger::Initialize(const std::string& strFileName, bool bNamedByCaller)
 {
     if (m_bEnabled) {
         return true;
     }
     m_strFileName = strFileName;
-    m_ofsLogFile.open(m_strFileName.c_str(), std::ios::out | std::ios::trunc);
+    const int nFlags = O_WRONLY | O_CREAT | O_TRUNC;
+    int nFd = bNamedByCaller ? open(m_strFileName.c_str(), nFlags | O_CLOEXEC, 0666)
+                             : CPlatformLayer::OpenRegularFile(m_strFileName, nFlags);
+    if (nFd < 0) {
+        return false;
+    }
+    struct stat info;
+    if (fstat(nFd, &info) == 0) {
+        m_nFileDevice = info.st_dev;
+        m_nFileInode = info.st_ino;
+    }
+    // The stream takes the file just opened, not whatever the name names by now.
+    m_ofsLogFile.open("/proc/self/fd/" + std::to_string(nFd), std::ios::out | std::ios::trunc);
+    close(nFd);
     m_bEnabled = m_ofsLogFile.is_open();
     return false;
+}
+
+bool CLogger::GetFileIdentity(dev_t& nDevice, ino_t& nInode) const
+{
+    if (!m_bEnabled) {
+        return false;
+    }
+    nDevice = m_nFileDevice;
+    nInode = m_nFileInode;
+    return true;
 }
 
 void CLogger::log(const char* pszFile, unsigned int nLine, const std::string& strText)

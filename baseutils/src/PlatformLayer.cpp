@@ -2,7 +2,11 @@
 // every operation to it unchanged.
 #include "PlatformLayer.h"
 
-#include <cstdio>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "LinuxImpl.h"
 #include "Logger.h"
@@ -121,12 +125,62 @@ void* CPlatformLayer::Load_Library_without_Customization(const std::string& strM
     return GetPlatform()->LoadLibrarywithoutCustomization(strModuleName);
 }
 
+// A switch file that is no regular file counts as one that cannot be made.
 bool CPlatformLayer::CreateEmptyZEBDebuLogFile()
 {
-    FILE* pFile = std::fopen(strEnableLogFileName, "w");
-    if (pFile == nullptr) {
+    int nFd = OpenRegularFile(strEnableLogFileName, O_WRONLY | O_CREAT | O_TRUNC);
+    if (nFd < 0) {
         return false;
     }
-    std::fclose(pFile);
+    close(nFd);
     return true;
+}
+
+int CPlatformLayer::OpenRegularFile(const std::string& strPath, int nFlags, bool* pbNotRegular)
+{
+    bool bNotRegular = false;
+    if (pbNotRegular == nullptr) {
+        pbNotRegular = &bNotRegular;
+    }
+    *pbNotRegular = false;
+    // Refused before any open, so that a device node is not even opened.
+    struct stat info;
+    if (stat(strPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        *pbNotRegular = true;
+        return -1;
+    }
+    // The open does not truncate: whatever stands there now is not known yet.
+    int nFd = open(strPath.c_str(), (nFlags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (nFd < 0) {
+        return -1;
+    }
+    if (fstat(nFd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *pbNotRegular = true;
+        close(nFd);
+        return -1;
+    }
+    if ((nFlags & O_TRUNC) != 0 && ftruncate(nFd, 0) != 0) {
+        close(nFd);
+        return -1;
+    }
+    int nStatusFlags = fcntl(nFd, F_GETFL);
+    if (nStatusFlags != -1) {
+        fcntl(nFd, F_SETFL, nStatusFlags & ~O_NONBLOCK);
+    }
+    return nFd;
+}
+
+bool CPlatformLayer::DefinesSymbol(void* hModule, void* pSymbol)
+{
+    if (hModule == nullptr || pSymbol == nullptr) {
+        return false;
+    }
+    Dl_info info;
+    struct link_map* pOwner = nullptr;
+    struct link_map* pModule = nullptr;
+    if (dladdr1(pSymbol, &info, reinterpret_cast<void**>(&pOwner), RTLD_DL_LINKMAP) == 0 ||
+        dlinfo(hModule, RTLD_DI_LINKMAP, &pModule) != 0) {
+        return false;
+    }
+    return pOwner != nullptr && pOwner == pModule;
 }

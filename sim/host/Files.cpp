@@ -1,6 +1,8 @@
 // The double's file system view: the fixed host paths of HostSim's path map
 // open inside the test folder; the mpt control devices are played by
-// MptCtl.cpp; the link /proc/self/exe reads as the scenario's executable path.
+// MptCtl.cpp; the link /proc/self/exe reads as the scenario's executable path;
+// "stat.swap=<file name>" turns a regular file of that name into a FIFO right
+// after a stat of it has answered, as if swapped between a check and an open.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +34,24 @@ int fresh(int fd)
         hostsim::mptForget(fd);
     }
     return fd;
+}
+
+// After a stat that found a regular file named as the "stat.swap" key says
+// (without folder): the file gives way to a FIFO, journaled as
+// "stat.swap <path>". The caller still gets the regular file's answer.
+void swapAfterCheck(const std::string& path, int result, mode_t mode)
+{
+    if (result != 0 || !S_ISREG(mode) || !hostsim::active()) {
+        return;
+    }
+    const std::string name = hostsim::setting("stat.swap");
+    const size_t slash = path.rfind('/');
+    if (name.empty() || path.substr(slash == std::string::npos ? 0 : slash + 1) != name) {
+        return;
+    }
+    if (unlink(path.c_str()) == 0 && mkfifo(path.c_str(), 0644) == 0) {
+        hostsim::journal("stat.swap " + path);
+    }
 }
 
 }  // namespace
@@ -90,7 +110,10 @@ extern "C" int stat(const char* path, struct stat* buf) __THROW
 {
     using StatFn = int (*)(const char*, struct stat*);
     static StatFn realStat = hostsim::real<StatFn>("stat");
-    return realStat(hostsim::mapPath(path).c_str(), buf);
+    const std::string mapped = hostsim::mapPath(path);
+    int result = realStat(mapped.c_str(), buf);
+    swapAfterCheck(mapped, result, result == 0 ? buf->st_mode : 0);
+    return result;
 }
 
 extern "C" int lstat(const char* path, struct stat* buf) __THROW
@@ -104,7 +127,10 @@ extern "C" int stat64(const char* path, struct stat64* buf) __THROW
 {
     using StatFn = int (*)(const char*, struct stat64*);
     static StatFn realStat = hostsim::real<StatFn>("stat64");
-    return realStat(hostsim::mapPath(path).c_str(), buf);
+    const std::string mapped = hostsim::mapPath(path);
+    int result = realStat(mapped.c_str(), buf);
+    swapAfterCheck(mapped, result, result == 0 ? buf->st_mode : 0);
+    return result;
 }
 
 extern "C" int lstat64(const char* path, struct stat64* buf) __THROW

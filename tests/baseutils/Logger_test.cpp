@@ -1,6 +1,7 @@
 #include "Logger.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <regex>
@@ -94,6 +95,61 @@ TEST(Logger, StreamIsEmptiedOnlyWhenWritten)
                   "[T] :                     x.cpp:    4: first second\n"
                   "[T] :                     x.cpp:    5: third\n");
     });
+}
+
+// A name of the program's own that is no regular file cannot be opened: the
+// log stays off and a later name may still open.
+TEST(Logger, OwnNameThatIsNoRegularFileLeavesTheLogOff)
+{
+    inFreshProcess([] {
+        TempDir dir;
+        ScopedCwd cwd(dir.path());
+        ASSERT_EQ(mkfifo("debug_inv.log", 0644), 0);
+        ASSERT_EQ(mkdir("baseutils.log", 0755), 0);
+        CLogger* log = CLogger::GetInstance();
+        alarm(10);
+        EXPECT_FALSE(log->Initialize("debug_inv.log"));
+        EXPECT_FALSE(log->Initialize("baseutils.log"));
+        alarm(0);
+        dev_t nDevice = 0;
+        ino_t nInode = 0;
+        EXPECT_FALSE(log->GetFileIdentity(nDevice, nInode));
+        log->log("x.cpp", 1, std::string("dropped"));
+        EXPECT_FALSE(log->Initialize("later.log"));
+        log->log("x.cpp", 2, std::string("kept"));
+        EXPECT_EQ(withoutStamps(dir.read("later.log")), "[T] :                     x.cpp:    2: kept\n");
+        struct stat info;
+        ASSERT_EQ(lstat("debug_inv.log", &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    });
+}
+
+// The device and inode of the file opened, kept when the name is later
+// given to another file.
+TEST(Logger, RecordsTheIdentityOfItsFile)
+{
+    for (bool bNamedByCaller : {false, true}) {
+        SCOPED_TRACE(bNamedByCaller ? "named by the caller" : "own name");
+        inFreshProcess([&] {
+            TempDir dir;
+            ScopedCwd cwd(dir.path());
+            dir.write("run.log", "old");
+            CLogger* log = CLogger::GetInstance();
+            EXPECT_FALSE(log->Initialize("run.log", bNamedByCaller));
+            struct stat info;
+            ASSERT_EQ(stat("run.log", &info), 0);
+            ASSERT_EQ(rename("run.log", "moved.log"), 0);
+            dir.write("run.log", "another file");
+            dev_t nDevice = 0;
+            ino_t nInode = 0;
+            ASSERT_TRUE(log->GetFileIdentity(nDevice, nInode));
+            EXPECT_EQ(nDevice, info.st_dev);
+            EXPECT_EQ(nInode, info.st_ino);
+            log->log("x.cpp", 3, std::string("line"));
+            EXPECT_EQ(withoutStamps(dir.read("moved.log")), "[T] :                     x.cpp:    3: line\n");
+            EXPECT_EQ(dir.read("run.log"), "another file");
+        });
+    }
 }
 
 TEST(Logger, FileNameIsThePartAfterTheLastSlash)

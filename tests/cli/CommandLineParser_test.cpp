@@ -155,6 +155,41 @@ TEST(CommandLineParser, EveryRowOfTheOptionTable)
     }
 }
 
+// Only a name after -d is the caller's; the pending names and the switch
+// file's are the run's own.
+TEST(CommandLineParser, TellsWhetherTheDebugLogWasNamedAfterDebug)
+{
+    const struct {
+        std::vector<const char*> vArgs;
+        Switch eBefore;
+        bool bNamed;
+    } rows[] = {
+        {{"-u", "-d"}, kAbsent, false},
+        {{"-i", "-d", "name.log"}, kAbsent, true},
+        {{"-d", ""}, kAbsent, true},
+        {{"-d", "a.log", "-u", "-d"}, kAbsent, false},
+        {{"-u", "-d", "-i", "-d", "b.log"}, kAbsent, true},
+        {{"-u"}, kKept, false},
+        {{"-u"}, kAbsent, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(describe(Row{row.vArgs, row.eBefore, true, false, false, false, false, false, true, "", "",
+                                  row.eBefore}));
+        inFreshProcess([&row] {
+            TempDir dir;
+            ScopedCwd cwd(dir.path());
+            if (row.eBefore != kAbsent) {
+                dir.write("zebdebuglog", "keep");
+            }
+            CCommandLineParser parser;
+            bool bResult = false;
+            parseIn(dir, parser, row.vArgs, bResult);
+            EXPECT_TRUE(bResult);
+            EXPECT_EQ(parser.isDebugFileNamed(), row.bNamed);
+        });
+    }
+}
+
 TEST(CommandLineParser, NullArgumentVectorIsRejected)
 {
     inFreshProcess([] {

@@ -188,9 +188,14 @@ TEST(InventoryEnumerator, EachLibraryIsAskedOnceWhateverTheFolderHolds)
         InventoryPackage pkg;
         describeBoth(pkg);
         bool itLoads = false;
+        // Something other than a regular file where libstorelibit loads from
+        // is not handed to the loader.
+        bool itNotRegular = false;
         for (const auto& e : c.entries) {
             make(pkg, e.first, e.second);
             itLoads = itLoads || (e.first == "libstorelibit.so" && e.second == F);
+            itNotRegular = itNotRegular || (e.first == "libstorelibit.so" &&
+                                            (e.second == Entry::Folder || e.second == Entry::Libraries));
         }
 
         // The first name of a library asks it; a later one is only logged.
@@ -223,7 +228,10 @@ TEST(InventoryEnumerator, EachLibraryIsAskedOnceWhateverTheFolderHolds)
             } else {
                 // Neither file loads: the init command reaches no library.
                 log.push_back(kInitIT);
-                append(loads, {"enumerator//./libstorelibit.so", "libstorelibit.so.07"});
+                if (!itNotRegular) {
+                    loads.push_back("enumerator//./libstorelibit.so");
+                }
+                loads.push_back("libstorelibit.so.07");
             }
         }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -54,12 +55,43 @@ TEST(EsxDetection, UnreadableReleaseFileCountsAsAnEmptyLine)
 {
     inFreshProcess([] {
         HostScenario host;
-        std::filesystem::create_directories(host.hostFile("/etc/vmware-release"));
+        // A regular file that opens, also for root, and whose first read fails.
+        std::filesystem::create_directories(host.hostFile("/etc"));
+        std::filesystem::create_symlink("/proc/self/mem", host.hostFile("/etc/vmware-release"));
         DebugLog log;
         CLinuxImpl impl;
         EXPECT_FALSE(impl.isESXSystem());
         EXPECT_EQ(log.lines(), Lines{"LinuxImpl.cpp: getLinuxOSVer: Unrecognized VMWare Found"});
     });
+}
+
+// A FIFO or a folder under the release file's name is no release file: the
+// test neither waits on the FIFO nor logs a line.
+TEST(EsxDetection, ReleaseFileThatIsNoRegularFileIsAMissingOne)
+{
+    const char* const kinds[] = {"a FIFO", "a link to a FIFO", "a folder"};
+    for (const std::string kind : kinds) {
+        SCOPED_TRACE(kind);
+        inFreshProcess([&] {
+            HostScenario host;
+            const std::string release = host.hostFile("/etc/vmware-release");
+            std::filesystem::create_directories(host.hostFile("/etc"));
+            if (kind == "a folder") {
+                std::filesystem::create_directory(release);
+            } else if (kind == "a FIFO") {
+                ASSERT_EQ(mkfifo(release.c_str(), 0644), 0);
+            } else {
+                ASSERT_EQ(mkfifo(host.hostFile("/etc/fifo").c_str(), 0644), 0);
+                std::filesystem::create_symlink(host.hostFile("/etc/fifo"), release);
+            }
+            DebugLog log;
+            CLinuxImpl impl;
+            alarm(10);
+            EXPECT_FALSE(impl.isESXSystem());
+            alarm(0);
+            EXPECT_EQ(log.lines(), Lines{});
+        });
+    }
 }
 
 TEST(EsxDetection, KernelNameVMkernelIgnoringCase)

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -290,6 +291,33 @@ TEST(HostDouble, KeepsOnlyPackagePluginsLoadedWhenAsked)
             EXPECT_EQ(hStill != nullptr, c.bStaysLoaded);
         });
     }
+}
+
+// "stat.swap": the first stat that finds the named regular file answers as
+// for that file and leaves a FIFO in its place; other names stay as they are.
+TEST(HostDouble, SwapKeyTurnsTheCheckedFileIntoAFifo)
+{
+    HostScenario host;
+    TempDir dir;
+    dir.write("payload/image.rom", "bytes");
+    dir.write("payload/other.rom", "bytes");
+    const std::string image = dir.file("payload/image.rom");
+    host.set("stat.swap", "image.rom");
+
+    struct stat info;
+    ASSERT_EQ(stat(dir.file("payload/other.rom").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    ASSERT_EQ(stat(image.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_size, 5);
+    ASSERT_EQ(lstat(image.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    // A FIFO is not swapped again.
+    ASSERT_EQ(stat(image.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(host.journal("stat.swap "), Lines{image});
+    ASSERT_EQ(lstat(dir.file("payload/other.rom").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "PlatformLayer.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +77,17 @@ TEST(PlatformLayer, LoadLibraryLogsEachWayOfLoading)
          {kEntering, "LinuxImpl.cpp: CLinuxImpl::IsFileExistsAbs() File name ./notalib.so exist", kPassed,
           "LinuxImpl.cpp: dlopen failed. Error1 : ./notalib.so: file too short", "", kLeaving},
          {"./notalib.so"}},
+        // No regular file is no module: the loader would wait in open on a FIFO.
+        {"./pipe.so",
+         false,
+         {kEntering, "LinuxImpl.cpp: CLinuxImpl::IsFileExistsAbs() File name ./pipe.so doesnt exist", kLeaving},
+         {}},
+        {"./folder.so",
+         false,
+         {kEntering, "LinuxImpl.cpp: CLinuxImpl::IsFileExistsAbs() File name ./folder.so doesnt exist", kLeaving},
+         {}},
+        // For an empty name the loader would hand back the program itself.
+        {"", false, {kEntering, kLeaving}, {}},
     };
     for (const Case& c : cases) {
         for (bool bWithoutCustomization : {false, true}) {
@@ -85,8 +97,11 @@ TEST(PlatformLayer, LoadLibraryLogsEachWayOfLoading)
                 TempDir work;
                 std::filesystem::copy_file(FIXTURE_MODULE, work.file("libcwdonly.so"));
                 work.write("notalib.so", "");
+                ASSERT_EQ(mkfifo(work.file("pipe.so").c_str(), 0644), 0);
+                std::filesystem::create_directory(work.file("folder.so"));
                 ScopedCwd cwd(work.path());
                 DebugLog log;
+                alarm(10);
 
                 void* hModule = bWithoutCustomization ? CPlatformLayer::Load_Library_without_Customization(c.name)
                                                       : CPlatformLayer::Load_Library(c.name);
@@ -130,6 +145,28 @@ TEST(PlatformLayer, GetProcAddressResolvesOnlyThroughALoadedModule)
         EXPECT_EQ(CPlatformLayer::GetProcAddress(nullptr, "fixtureAnswer"), nullptr);
         CPlatformLayer::FreeLibrary(nullptr);
         EXPECT_EQ(log.lines().size(), nLines);
+    });
+}
+
+// A name that only a library the module depends on defines (libc's, for
+// libm) is one that the module lacks.
+TEST(PlatformLayer, GetProcAddressGivesOnlyTheModulesOwnSymbols)
+{
+    inFreshProcess([] {
+        void* hModule = CPlatformLayer::Load_Library("libm.so.6");
+        ASSERT_NE(hModule, nullptr);
+        ASSERT_NE(dlsym(hModule, "getpid"), nullptr);
+        for (const char* name : {"getpid", "sync", "free", "abort", "main"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(CPlatformLayer::GetProcAddress(hModule, name), nullptr);
+        }
+        void* pCos = CPlatformLayer::GetProcAddress(hModule, "cos");
+        EXPECT_NE(pCos, nullptr);
+        EXPECT_EQ(pCos, dlsym(hModule, "cos"));
+        EXPECT_FALSE(CPlatformLayer::DefinesSymbol(hModule, reinterpret_cast<void*>(&getpid)));
+        EXPECT_FALSE(CPlatformLayer::DefinesSymbol(hModule, nullptr));
+        EXPECT_FALSE(CPlatformLayer::DefinesSymbol(nullptr, pCos));
+        CPlatformLayer::FreeLibrary(hModule);
     });
 }
 
@@ -190,6 +227,78 @@ TEST(PlatformLayer, IsFileExitsTakesEveryNameRelativeToTheWorkingDirectory)
                              "/absent.txt doesnt exist",
                          "LinuxImpl.cpp: CLinuxImpl::IsFileExistsAbs() File name " + strAbs + " exist",
                          "LinuxImpl.cpp: CLinuxImpl::IsFileExistsAbs() File name present.txt exist"}));
+    });
+}
+
+// Only a regular file exists, links followed; a FIFO is never waited on.
+TEST(PlatformLayer, FileTestsCountOnlyRegularFiles)
+{
+    inFreshProcess([] {
+        TempDir work;
+        work.write("file.txt", "x");
+        ASSERT_EQ(mkfifo(work.file("pipe").c_str(), 0644), 0);
+        std::filesystem::create_directory(work.file("folder"));
+        std::filesystem::create_symlink(work.file("pipe"), work.file("link-to-pipe"));
+        std::filesystem::create_symlink(work.file("file.txt"), work.file("link-to-file"));
+        ScopedCwd cwd(work.path());
+        const std::string strCwd = canonical(work.path());
+        DebugLog log;
+        alarm(10);
+        const std::pair<const char*, bool> cases[] = {
+            {"file.txt", true}, {"link-to-file", true}, {"pipe", false}, {"link-to-pipe", false}, {"folder", false},
+        };
+        Lines expected;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.first);
+            EXPECT_EQ(CPlatformLayer::IsFileExits(c.first), c.second);
+            EXPECT_EQ(CPlatformLayer::IsFileExistsAbs(c.first), c.second);
+            const std::string strOutcome = c.second ? " exist" : " doesnt exist";
+            expected.push_back("LinuxImpl.cpp: CLinuxImpl::IsFileExistsAbs() File name " + strCwd + "/" + c.first +
+                               strOutcome);
+            expected.push_back("LinuxImpl.cpp: CLinuxImpl::IsFileExistsAbs() File name " + std::string(c.first) +
+                               strOutcome);
+        }
+        alarm(0);
+        EXPECT_EQ(log.lines(), expected);
+    });
+}
+
+// The shared open: a regular file only, without blocking, and truncated only
+// once it is known to be one.
+TEST(PlatformLayer, OpenRegularFileKeepsOnlyARegularFile)
+{
+    inFreshProcess([] {
+        TempDir work;
+        work.write("file.txt", "text");
+        ASSERT_EQ(mkfifo(work.file("pipe").c_str(), 0644), 0);
+        std::filesystem::create_symlink(work.file("file.txt"), work.file("link"));
+        alarm(10);
+        bool bNotRegular = true;
+        int nFd = CPlatformLayer::OpenRegularFile(work.file("link"), O_RDONLY, &bNotRegular);
+        ASSERT_GE(nFd, 0);
+        EXPECT_FALSE(bNotRegular);
+        EXPECT_EQ(fcntl(nFd, F_GETFL) & O_NONBLOCK, 0);
+        EXPECT_NE(fcntl(nFd, F_GETFD) & FD_CLOEXEC, 0);
+        close(nFd);
+        for (const char* name : {"pipe", "/dev/null", "."}) {
+            SCOPED_TRACE(name);
+            bNotRegular = false;
+            const std::string strPath = name[0] == 'p' ? work.file(name) : std::string(name);
+            EXPECT_EQ(CPlatformLayer::OpenRegularFile(strPath, O_WRONLY | O_CREAT | O_TRUNC, &bNotRegular), -1);
+            EXPECT_TRUE(bNotRegular);
+        }
+        bNotRegular = true;
+        EXPECT_EQ(CPlatformLayer::OpenRegularFile(work.file("absent"), O_RDONLY, &bNotRegular), -1);
+        EXPECT_FALSE(bNotRegular);
+        nFd = CPlatformLayer::OpenRegularFile(work.file("made"), O_WRONLY | O_CREAT | O_TRUNC);
+        ASSERT_GE(nFd, 0);
+        close(nFd);
+        nFd = CPlatformLayer::OpenRegularFile(work.file("file.txt"), O_WRONLY | O_TRUNC);
+        ASSERT_GE(nFd, 0);
+        close(nFd);
+        alarm(0);
+        EXPECT_EQ(work.read("file.txt"), "");
+        EXPECT_EQ(access(work.file("made").c_str(), F_OK), 0);
     });
 }
 
@@ -361,6 +470,18 @@ TEST(PlatformLayer, CreateEmptyDebugSwitchFile)
         ScopedCwd cwd(work.path());
         ASSERT_EQ(mkdir("zebdebuglog", 0755), 0);
         EXPECT_FALSE(CPlatformLayer::CreateEmptyZEBDebuLogFile());
+    });
+    // A FIFO is a switch file that cannot be made, and is not waited on.
+    inFreshProcess([] {
+        TempDir work;
+        ScopedCwd cwd(work.path());
+        ASSERT_EQ(mkfifo("zebdebuglog", 0644), 0);
+        alarm(10);
+        EXPECT_FALSE(CPlatformLayer::CreateEmptyZEBDebuLogFile());
+        alarm(0);
+        struct stat info;
+        ASSERT_EQ(lstat("zebdebuglog", &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -19,6 +20,7 @@
 
 #include "LittleEndian.h"
 #include "Logger.h"
+#include "PlatformLayer.h"
 #include "ProcessOnce.h"
 
 const char* ESXiKernelString = "VMkernel";
@@ -157,6 +159,18 @@ void logStatus(const char* file, int line, const char* text, unsigned int status
 
 const char* const kStatusText = "ZEBStoreLibTalker::ProcessLibCommand: Init Library failed XX rc= ";
 
+// A package path goes to the loader unless something other than a regular
+// file stands there, which counts as a missing file: the loader would wait in
+// open on a FIFO. Checked by path just before the load.
+void* openLibraryFile(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return nullptr;
+    }
+    return dlopen(path.c_str(), RTLD_LAZY);
+}
+
 // SCSI pass-through and the diagnostic commands.
 const int kNoRecordResult = 3;
 const unsigned char kDirectionToDevice = 1;
@@ -281,8 +295,13 @@ bool ZEBStoreLibTalker::getLinuxOSVer()
     if (stat(c_ESXRel.c_str(), &st) != 0) {
         return false;
     }
-    FILE* file = std::fopen(c_ESXRel.c_str(), "r");
+    // Read only from a regular file: a FIFO there counts as no release file.
+    int fd = CPlatformLayer::OpenRegularFile(c_ESXRel, O_RDONLY);
+    FILE* file = fd >= 0 ? fdopen(fd, "r") : nullptr;
     if (file == nullptr) {
+        if (fd >= 0) {
+            close(fd);
+        }
         return false;
     }
     char line[1024] = {0};
@@ -373,7 +392,7 @@ void* ZEBStoreLibTalker::loadLibrary(unsigned int index)
         if (index == kIndexIT) {
             path = std::string(kITFolder) + kITJoin + variant.esxFile;
         }
-        handle = dlopen(path.c_str(), RTLD_LAZY);
+        handle = openLibraryFile(path);
         if (handle == nullptr && variant.loadFailText != nullptr) {
             TALKER_LOG(variant.loadFailText);
         }
@@ -381,7 +400,7 @@ void* ZEBStoreLibTalker::loadLibrary(unsigned int index)
         TALKER_LOG("ZEBStoreLibTalker::ProcessLibCommand: loading standard library: ");
         std::string path = std::string(kITFolder) + kITJoin + variant.linuxFile;
         TALKER_LOG("ZEBStoreLibTalker::ProcessLibCommand: Trying to load library from " + path);
-        handle = dlopen(path.c_str(), RTLD_LAZY);
+        handle = openLibraryFile(path);
         if (handle == nullptr) {
             TALKER_LOG("ZEBStoreLibTalker::ProcessLibCommand: First Load Failed");
             handle = dlopen(variant.versionedName, RTLD_LAZY);
@@ -394,7 +413,7 @@ void* ZEBStoreLibTalker::loadLibrary(unsigned int index)
             TALKER_LOG(variant.loadFailText);
         }
     } else {
-        handle = dlopen(variant.linuxFile, RTLD_LAZY);
+        handle = openLibraryFile(variant.linuxFile);
         if (handle == nullptr) {
             handle = dlopen(variant.versionedName, RTLD_LAZY);
         }

@@ -2,6 +2,7 @@
 #include "ImageFiles.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <new>
 
 #include "ImageBuffer.h"
+#include "Logger.h"
+#include "PlatformLayer.h"
 #include "stringutils.h"
 
 namespace {
@@ -62,9 +65,14 @@ unsigned long long memoryLimit()
     return limit;
 }
 
-bool isRegularFile(const struct stat& st)
+// The file that the run's own debug log writes to, under whatever name it is
+// listed here (-d payload/x.rom): its text is no image.
+bool isDebugLogFile(const struct stat& st)
 {
-    return S_ISREG(st.st_mode);
+    dev_t logDevice = 0;
+    ino_t logInode = 0;
+    return CLogger::GetInstance()->GetFileIdentity(logDevice, logInode) && st.st_dev == logDevice &&
+           st.st_ino == logInode;
 }
 
 }  // namespace
@@ -229,20 +237,26 @@ int ImageFiles::loadOneImage(const std::string& dirFileName)
     m_log->Log() << "filename=" << fileName << std::endl;
     m_log->Log() << "loadImageFile: filename=" << fileName << std::endl;
 
-    // Only a regular file is opened: a folder has no bytes, and opening a
-    // device node or a pipe can block or act on the device.
-    struct stat st;
-    if (stat(fileName.c_str(), &st) == 0 && !isRegularFile(st)) {
+    // Only a regular file is opened, and without blocking: a folder has no
+    // bytes, and a device node or a pipe, also one put there after the
+    // listing, can block or act on the device.
+    bool notRegular = false;
+    int fd = CPlatformLayer::OpenRegularFile(fileName, O_RDONLY, &notRegular);
+    if (notRegular) {
         m_log->Log() << "not a regular file: " << fileName << std::endl;
         return kResultFailed;
     }
-    std::unique_ptr<FILE, FileCloser> file(fopen(fileName.c_str(), "rb"));
+    std::unique_ptr<FILE, FileCloser> file(fd >= 0 ? fdopen(fd, "rb") : nullptr);
     if (!file) {
+        if (fd >= 0) {
+            close(fd);
+        }
         m_log->Log() << "File non-existent or already open:  " << fileName << std::endl;
         return kResultFailed;
     }
-    if (fstat(fileno(file.get()), &st) != 0 || !isRegularFile(st)) {
-        m_log->Log() << "not a regular file: " << fileName << std::endl;
+    struct stat st;
+    if (fstat(fileno(file.get()), &st) != 0 || isDebugLogFile(st)) {
+        m_log->Log() << "the run's debug log, no image: " << fileName << std::endl;
         return kResultFailed;
     }
 
