@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -48,8 +49,8 @@ extern "C" int stat(const char* pszPath, struct stat* pInfo) noexcept
 
 namespace {
 
-// The file name whose first checked handle makes fstat swap the file for a
-// FIFO; empty: none.
+// The file name whose checked handle, once handed to the XML input layer,
+// has the file swapped for a FIFO; empty: none.
 std::string g_strSwapAfterCheck;
 int g_nHandleSwaps = 0;
 // Whether /proc/self/fd paths fail to open, as where /proc is absent.
@@ -63,32 +64,32 @@ std::string handlePath(int nFd)
     return std::string(szPath, nLength > 0 ? static_cast<size_t>(nLength) : 0);
 }
 
-}  // namespace
-
-// Stands in for the C library's fstat: answers as it does, then puts a FIFO
-// where the watched file was, keeping the file under another name.
-extern "C" int fstat(int nFd, struct stat* pInfo) noexcept
+// Puts a FIFO where the watched file was, keeping the file under another
+// name, the first time its handle (a /proc/self/fd path) reaches the XML
+// input layer: right after the handle passed the reader's check.
+void swapAfterCheck(const char* pszURI)
 {
-    int nResult = fstatat(nFd, "", pInfo, AT_EMPTY_PATH);
-    if (nResult == 0 && g_nHandleSwaps == 0 && !g_strSwapAfterCheck.empty()) {
-        const std::string strPath = handlePath(nFd);
-        if (endsWith(strPath.c_str(), "/" + g_strSwapAfterCheck)) {
-            ++g_nHandleSwaps;
-            if (std::rename(strPath.c_str(), (strPath + ".checked").c_str()) != 0 ||
-                mkfifo(strPath.c_str(), 0600) != 0) {
-                std::abort();
-            }
+    if (g_nHandleSwaps != 0 || g_strSwapAfterCheck.empty() || std::strncmp(pszURI, "/proc/self/fd/", 14) != 0) {
+        return;
+    }
+    const std::string strPath = handlePath(std::atoi(pszURI + 14));
+    if (endsWith(strPath.c_str(), "/" + g_strSwapAfterCheck)) {
+        ++g_nHandleSwaps;
+        if (std::rename(strPath.c_str(), (strPath + ".checked").c_str()) != 0 || mkfifo(strPath.c_str(), 0600) != 0) {
+            std::abort();
         }
     }
-    return nResult;
 }
 
-// Stands in for the XML library's file input: fails on /proc/self/fd paths
-// while g_bNoProc is set.
+}  // namespace
+
+// Stands in for the XML library's file input: swaps the watched file after
+// its check, and fails on /proc/self/fd paths while g_bNoProc is set.
 extern "C" xmlParserInputBufferPtr xmlParserInputBufferCreateFilename(const char* pszURI, xmlCharEncoding enc)
 {
     using Create = xmlParserInputBufferPtr (*)(const char*, xmlCharEncoding);
     static Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "xmlParserInputBufferCreateFilename"));
+    swapAfterCheck(pszURI);
     if (g_bNoProc && std::strncmp(pszURI, "/proc/self/fd/", 14) == 0) {
         return nullptr;
     }
