@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "HexText.h"
 #include "LittleEndian.h"
 #include "Logger.h"
 #include "SLCtrlAnswers.h"
@@ -203,47 +204,12 @@ unsigned int ZEBControllerDevice::setCheckSum(unsigned char* data, unsigned int 
     return sum;
 }
 
-namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The digit's value, or -1 for a character that is not a hexadecimal digit.
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-}  // namespace
-
-// Leading white space and a 0x prefix are taken, a sign is not; no number
-// reads as 0. A number beyond 16 bits keeps its low 16 bits, read in 64 bits
-// on every build (one beyond 64 bits reads as 0xFFFF).
+// A sign is not taken, so a signed id reads as 0. A number beyond 16 bits
+// keeps its low 16 bits, read in 64 bits on every build (one beyond 64 bits
+// reads as 0xFFFF).
 unsigned short ZEBControllerDevice::Hex2Dec(std::string text)
 {
-    size_t i = 0;
-    while (i < text.size() && isBlank(text[i])) {
-        ++i;
-    }
-    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        i += 2;
-    }
-    unsigned long long value = 0;
-    for (int digit; i < text.size() && (digit = hexDigit(text[i])) >= 0; ++i) {
-        value = value > (~0ULL >> 4) ? ~0ULL : value * 16 + static_cast<unsigned int>(digit);
-    }
-    return static_cast<unsigned short>(value & 0xFFFF);
+    return static_cast<unsigned short>(hextext::read(text) & 0xFFFF);
 }
 
 bool ZEBControllerDevice::compareWithPackagePCIInfo(ZEBControllerDevice* other)

@@ -3,50 +3,15 @@
 
 #include <cctype>
 
-namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The digit's value, or -1 for a character that is not a hexadecimal digit.
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-}  // namespace
+#include "HexText.h"
 
 // Leading white space and a 0x prefix are taken; a sign is not, so "+00AA"
-// reads as 0 and matches no id but 0.
+// reads as 0 and matches no id but 0. Values beyond 32 bits read as all
+// ones, the same on every build.
 int CStringUtils::Hex2Dec(std::string strText)
 {
-    size_t i = 0;
-    while (i < strText.size() && isBlank(strText[i])) {
-        ++i;
-    }
-    if (i + 1 < strText.size() && strText[i] == '0' && (strText[i + 1] == 'x' || strText[i + 1] == 'X')) {
-        i += 2;
-    }
-    // Values beyond 32 bits read as all ones, the same on every build.
-    unsigned long long ullValue = 0;
-    for (int nDigit; i < strText.size() && (nDigit = hexDigit(strText[i])) >= 0; ++i) {
-        ullValue = ullValue * 16 + static_cast<unsigned int>(nDigit);
-        if (ullValue > 0xFFFFFFFFULL) {
-            ullValue = 0xFFFFFFFFULL;
-        }
-    }
-    return static_cast<int>(static_cast<unsigned int>(ullValue));
+    const unsigned long long ullValue = hextext::read(strText);
+    return static_cast<int>(static_cast<unsigned int>(ullValue > 0xFFFFFFFFULL ? 0xFFFFFFFFULL : ullValue));
 }
 
 std::string CStringUtils::trim_string(const std::string& strText)
