@@ -16,6 +16,17 @@ const char strBaseUtilsLogFileName[] = "baseutils.log";
 
 CLogger* CLogger::m_ptrInstance = nullptr;
 
+namespace {
+
+// Whether the name still names the file described by info.
+bool namesFile(const std::string& strName, const struct stat& info)
+{
+    struct stat now;
+    return stat(strName.c_str(), &now) == 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino;
+}
+
+}  // namespace
+
 CLogger* CLogger::GetInstance()
 {
     if (m_ptrInstance == nullptr) {
@@ -45,6 +56,7 @@ bool CLogger::Initialize(const std::string& strFileName, bool bNamedByCaller)
         return false;
     }
     struct stat info;
+    std::memset(&info, 0, sizeof(info));
     if (fstat(nFd, &info) == 0) {
         m_nFileDevice = info.st_dev;
         m_nFileInode = info.st_ino;
@@ -52,6 +64,17 @@ bool CLogger::Initialize(const std::string& strFileName, bool bNamedByCaller)
     // The stream takes the file just opened, not whatever the name names by now.
     m_ofsLogFile.open("/proc/self/fd/" + std::to_string(nFd), std::ios::out | std::ios::trunc);
     close(nFd);
+    if (!m_ofsLogFile.is_open()) {
+        // Without /proc: the name, once more, kept only while it still names
+        // the file that was checked.
+        m_ofsLogFile.clear();
+        if (namesFile(m_strFileName, info)) {
+            m_ofsLogFile.open(m_strFileName, std::ios::out | std::ios::app);
+        }
+        if (m_ofsLogFile.is_open() && !namesFile(m_strFileName, info)) {
+            m_ofsLogFile.close();
+        }
+    }
     m_bEnabled = m_ofsLogFile.is_open();
     return false;
 }
