@@ -91,6 +91,8 @@ def catalogue_seeds():
     # Component ids that the reader and XPath read differently.
     devices += (b'<Device componentID="4&sfx;"><PCIInfo deviceID="40" subDeviceID="1" vendorID="1f3a" '
                 b'subVendorID="1f3a"/><PayloadConfiguration><Image filename="e.rom"/></PayloadConfiguration></Device>\n'
+                b'<Device componentID="&cid;"><PCIInfo deviceID="41" subDeviceID="1" vendorID="1f3a" '
+                b'subVendorID="1f3a"/><PayloadConfiguration><Image filename="g.rom"/></PayloadConfiguration></Device>\n'
                 b'<Device v:componentID="5"><PCIInfo deviceID="50" subDeviceID="1" vendorID="1f3a" '
                 b'subVendorID="1f3a"/><PayloadConfiguration><Image filename="f.rom"/></PayloadConfiguration></Device>\n')
     # Ids carried over within a Device and from the Device before it.
@@ -100,11 +102,11 @@ def catalogue_seeds():
                 b'<Device componentID="33"><PCIInfo deviceID="33"/>'
                 b'<PayloadConfiguration><Image filename="d.rom"/></PayloadConfiguration></Device>\n')
     names = (b'<?xml version="1.0"?>\n<!DOCTYPE SoftwareComponent [\n<!ENTITY sfx "_a.rom">\n'
-             b'<!ENTITY img "b.rom">\n]>\n'
+             b'<!ENTITY img "b.rom">\n<!ENTITY cid "41">\n]>\n'
              b'<SoftwareComponent xmlns:v="urn:v"><SupportedDevices>\n' + devices +
              b'</SupportedDevices></SoftwareComponent>\n')
     write("catalogue", "image_spellings.xml", names)
-    for n in ["1", "2", "4", "10", "12", "16", "31", "32", "33", "40", "50"]:
+    for n in ["1", "2", "4", "10", "12", "16", "31", "32", "33", "40", "41", "50"]:
         write("catalogue", "image_spellings_record_" + n, names + b"\0" + n.encode() + b" 1 1f3a 1f3a")
     write("catalogue", "image_dtd_default_record_3",
           names.replace(b"]>", b'<!ATTLIST Image filename CDATA "w.rom">\n]>') + b"\0" + b"3 1 1f3a 1f3a")

@@ -932,7 +932,10 @@ bool plainAttribute(xmlNodePtr pNode, const char* pszName, std::string& strValue
     return true;
 }
 
-// An attribute value written as one text is compared in place.
+// Whether "@name = value" holds on the element, as a query's predicate
+// tests it. An attribute value written as one text is compared in place;
+// one written with entities is left to XPath, whose comparison can miss a
+// value that reads the same.
 bool plainAttributeIs(xmlNodePtr pNode, const char* pszName, const std::string& strValue)
 {
     xmlAttrPtr pAttr = plainAttributeNode(pNode, pszName);
@@ -946,7 +949,15 @@ bool plainAttributeIs(xmlNodePtr pNode, const char* pszName, const std::string& 
     if (pText->type == XML_TEXT_NODE && pText->next == nullptr && pText->content != nullptr) {
         return strValue == reinterpret_cast<const char*>(pText->content);
     }
-    return strValue == stringValue(reinterpret_cast<xmlNodePtr>(pAttr));
+    xmlXPathContextPtr pContext = xmlXPathNewContext(pNode->doc);
+    if (pContext == nullptr) {
+        return false;
+    }
+    pContext->node = pNode;
+    const std::string strTest = std::string("@") + pszName + " = " + XPathLiteral(strValue);
+    XPathResult res(xmlXPathEvalExpression(toXml(strTest.c_str()), pContext));
+    xmlXPathFreeContext(pContext);
+    return res && res->type == XPATH_BOOLEAN && res->boolval != 0;
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <libxml/xpath.h>
+
+#include <algorithm>
 
 #include "CatalogueTestSupport.h"
 #include "FreshProcess.h"
@@ -142,6 +145,55 @@ TEST(SupportedDevices, LookupFactsComeFromTheLastWalkAndEndWithItsDocument)
     EXPECT_EQ(reader.CountSelectedDevices("2"), 0);
     EXPECT_FALSE(reader.IsEntrySelected(1, "1"));
     EXPECT_FALSE(reader.GetOwnPCIInfo(1, own));
+}
+
+// A componentID written with entities is counted as the lookup's query
+// compares it, also where that comparison misses a Device whose value reads
+// the same: the count and the entry's own Device are what the query selects.
+TEST(SupportedDevices, SelectedDevicesAreThoseTheLookupQuerySelects)
+{
+    const char* const spellings[] = {"20741",   "&whole;",    "&head;41", "207&tail;",
+                                     "2&mid;1", "&#x32;0741", "&empty;",  ""};
+    std::string devices;
+    for (const char* spelling : spellings) {
+        devices += std::string("<Device componentID=\"") + spelling + "\"><PCIInfo deviceID=\"1\"/></Device>";
+    }
+    CatalogueDir dir;
+    dir.write("package.xml", "<!DOCTYPE SoftwareComponent [<!ENTITY whole \"20741\"><!ENTITY head \"207\">"
+                             "<!ENTITY tail \"41\"><!ENTITY mid \"074\"><!ENTITY empty \"\">]>" +
+                                 catalogue(devices));
+    CSoftwareComponentInfo reader;
+    const std::vector<SPCIInfo> list = reader.GetSupportedDevices();
+    const size_t nSpellings = sizeof(spellings) / sizeof(spellings[0]);
+    ASSERT_EQ(list.size(), nSpellings);
+
+    xmlDocPtr doc = xmlReadFile("package.xml", nullptr, 0);
+    ASSERT_NE(doc, nullptr);
+    xmlXPathContextPtr context = xmlXPathNewContext(doc);
+    auto select = [&](const std::string& query) {
+        std::vector<xmlNodePtr> nodes;
+        xmlXPathObjectPtr result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(query.c_str()), context);
+        for (int n = 0; result != nullptr && result->nodesetval != nullptr && n < result->nodesetval->nodeNr; ++n) {
+            nodes.push_back(result->nodesetval->nodeTab[n]);
+        }
+        xmlXPathFreeObject(result);
+        return nodes;
+    };
+    const std::vector<xmlNodePtr> all = select("/SoftwareComponent/SupportedDevices/Device");
+    ASSERT_EQ(all.size(), nSpellings);
+    for (size_t i = 0; i < nSpellings; ++i) {
+        for (size_t j = 0; j < nSpellings; ++j) {
+            const std::string& id = list[j].strComponentID;
+            SCOPED_TRACE(std::string("entry ") + spellings[i] + ", id of " + spellings[j] + " read as '" + id + "'");
+            const std::vector<xmlNodePtr> selected =
+                select("/SoftwareComponent/SupportedDevices/Device[@componentID = \"" + id + "\"]");
+            EXPECT_EQ(reader.CountSelectedDevices(id), static_cast<int>(selected.size()));
+            EXPECT_EQ(reader.IsEntrySelected(i, id),
+                      std::find(selected.begin(), selected.end(), all[i]) != selected.end());
+        }
+    }
+    xmlXPathFreeContext(context);
+    xmlFreeDoc(doc);
 }
 
 TEST(SupportedDevices, AllSupportedDevicesFallsBackToTheLastComponentID)

@@ -187,6 +187,9 @@ TEST(UpdateLookup, TheImageIsTheFirstFullMatchAndNeverAMatterOfChance)
          handWritten("<!ATTLIST Device componentID CDATA \"20742\">", deviceXml("", kPort16Ids, "HBA16P.rom"))},
         {"the matched device's componentID is only in a namespace", {}, {"HBA16P.rom"}, "", kSelectsNone, {},
          handWritten("", deviceXml(" v:componentID=\"20742\"", kPort16Ids, "HBA16P.rom"), " xmlns:v=\"urn:example:v\"")},
+        // The query's comparison does not see an entity at the start of the value.
+        {"the matched device's componentID is one entity", {}, {"HBA16P.rom"}, "", kSelectsNone, {},
+         handWritten("<!ENTITY id \"20742\">", deviceXml(" componentID=\"&id;\"", kPort16Ids, "HBA16P.rom"))},
         // Ids carried over along the matched device's own PCIInfo elements are its own.
         {"the vendor ids are carried over from the matched device's first PCIInfo", {}, {"HBA16P.rom", "wrong.rom"},
          "HBA16P.rom", "", {},
