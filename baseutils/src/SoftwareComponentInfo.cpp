@@ -88,10 +88,10 @@ bool sameIgnoringCase(const std::string& a, const std::string& b)
     return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
-// Parsing of files and of XML text, defined at the end of the file so that
-// the log calls keep their source lines. A file of the package folder counts
-// only as a regular file (links followed): anything else is missing, so a FIFO
-// never blocks a parse. Text larger than libxml2's int length is not parsed.
+// Parsing of files and of XML text, defined at the end of the file. A file
+// of the package folder counts only as a regular file (links followed):
+// anything else is missing, so a FIFO never blocks a parse. Text larger than
+// libxml2's int length is not parsed.
 bool isPresentFile(const std::string& strFileName);
 xmlDocPtr parseFile(const std::string& strPath);
 xmlDocPtr parseText(const std::string& strText);
