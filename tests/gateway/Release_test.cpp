@@ -110,8 +110,8 @@ void placeEarlier(const GatewayPackage& pkg, Earlier earlier)
 }
 
 // Only markers that this process's own script runs left count; one found
-// before the first run is removed when it is a file or a link, and left alone
-// otherwise. Each gateway of the process sees what an earlier run left.
+// before the first run is removed unless it is a folder, which is left alone.
+// Each gateway of the process sees what an earlier run left.
 TEST(GatewayUtilities, OnlyMarkersThatThisProcesssRunsLeftCount)
 {
     const std::string removed = T + "ZEBStoreLibTalker::installStorelibLibUtils: removed rpm_rc found before the first doRPM";
@@ -128,7 +128,9 @@ TEST(GatewayUtilities, OnlyMarkersThatThisProcesssRunsLeftCount)
         {"a link, no run leaves one", Earlier::Link, "0", {kScript, kDelete, kScript, kDelete}, true, false},
         // Left alone before the run; the release's rm cannot remove a folder.
         {"a folder, no run leaves one", Earlier::Folder, "0", {kScript, kDelete, kScript, kDelete}, false, true},
-        {"a FIFO, no run leaves one", Earlier::Fifo, "0", {kScript, kDelete, kScript, kDelete}, false, false},
+        {"a FIFO, no run leaves one", Earlier::Fifo, "0", {kScript, kDelete, kScript, kDelete}, true, false},
+        // Left in place, the FIFO would hold the script that writes the marker.
+        {"a FIFO, the first run leaves one", Earlier::Fifo, "1,0", {kScript, kRemove, kScript, kRemove}, true, true},
         {"a file, the first run leaves one", Earlier::File, "1,0", {kScript, kRemove, kScript, kRemove}, true, true},
         {"nothing, the first run leaves one", Earlier::None, "1,0", {kScript, kRemove, kScript, kRemove}, false, true},
         {"a file, the second run leaves one", Earlier::File, "0,1", {kScript, kDelete, kScript, kRemove}, true, true},

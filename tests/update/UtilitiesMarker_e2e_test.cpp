@@ -1,7 +1,7 @@
 // ctrlpkg -u and the utilities marker rpm_rc: only a regular file that this
 // run's own doRPM.sh runs left makes a gateway's release remove the utilities
-// package; one found before the run's first script run is removed when it is a
-// file, left alone otherwise, and never counts.
+// package; one found before the run's first script run is removed unless it is
+// a folder, which is left alone, and never counts.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -51,6 +51,9 @@ TEST(UpdateUtilitiesMarker, OnlyAMarkerThatThisRunsScriptLeftRemovesThePackage)
         {"the inventory's run leaves one", Earlier::None, "1,0", {kModprobe, kScript, kScript, kRemovePackage}, true},
         {"a file before the run, the inventory's run leaves one", Earlier::File, "1,0",
          {kModprobe, kScript, kScript, kRemovePackage}, true},
+        // Left in place, the FIFO would hold the script that writes the marker.
+        {"a FIFO before the run, the inventory's run leaves one", Earlier::Fifo, "1,0",
+         {kModprobe, kScript, kScript, kRemovePackage}, true},
         {"the record's flash load leaves one", Earlier::File, "0,0,1",
          {kModprobe, kScript, kScript, kScript, kRemovePackage}, true},
     };
@@ -89,7 +92,7 @@ TEST(UpdateUtilitiesMarker, OnlyAMarkerThatThisRunsScriptLeftRemovesThePackage)
 
         EXPECT_EQ(pkg.host().commands(), c.shell);
         const std::vector<std::string> log = pkg.log();
-        EXPECT_EQ(std::count(log.begin(), log.end(), kRemovedLine), c.earlier == Earlier::File ? 1 : 0);
+        EXPECT_EQ(std::count(log.begin(), log.end(), kRemovedLine), c.earlier == Earlier::File || c.earlier == Earlier::Fifo ? 1 : 0);
         EXPECT_EQ(pkg.exists("rpm_rc"), c.leftAtEnd);
     }
 }

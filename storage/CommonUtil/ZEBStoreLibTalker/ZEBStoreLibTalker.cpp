@@ -126,13 +126,14 @@ void logText(const char* file, int line, const std::string& text)
 #define TALKER_LOG(text) logText(__FILE__, __LINE__, (text))
 
 // Run once per process, before its first script run: a marker already there
-// was not left by this process's runs, so it is removed. Only a regular file
-// or a link is removed; anything else is left alone, as it never counts.
-// False when such a marker stays, so that no marker counts in this process.
+// was not left by this process's runs, so it is removed, a FIFO too (a script
+// that writes the marker would wait on it for ever). A folder is left alone,
+// as it never counts. False when such a marker stays, so that no marker
+// counts in this process.
 bool removeEarlierMarker()
 {
     struct stat st;
-    if (lstat(kUtilsMarker, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
+    if (lstat(kUtilsMarker, &st) != 0 || S_ISDIR(st.st_mode)) {
         return true;
     }
     if (unlink(kUtilsMarker) != 0 && errno != ENOENT) {
