@@ -45,8 +45,8 @@ public:
     // descriptor, or -1; *pbNotRegular, when given, tells whether something
     // other than a regular file stood at the path.
     static int OpenRegularFile(const std::string& strPath, int nFlags, bool* pbNotRegular = nullptr);
-    // Whether the symbol's address lies in the module itself rather than in a
-    // library that the module depends on.
+    // Whether the symbol is a function of the module itself rather than data
+    // or a symbol of a library that the module depends on.
     static bool DefinesSymbol(void* hModule, void* pSymbol);
 
 private:

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "LinuxImpl.h"
 #include "Logger.h"
 
@@ -170,6 +172,36 @@ int CPlatformLayer::OpenRegularFile(const std::string& strPath, int nFlags, bool
     return nFd;
 }
 
+namespace {
+
+// A module and an address: whether the address lies in the module's code.
+struct SCodeSearch {
+    const struct link_map* pModule;
+    ElfW(Addr) nAddress;
+    bool bInCode;
+};
+
+int findInCode(struct dl_phdr_info* pInfo, size_t, void* pData)
+{
+    SCodeSearch* pSearch = static_cast<SCodeSearch*>(pData);
+    const char* pszName = pSearch->pModule->l_name != nullptr ? pSearch->pModule->l_name : "";
+    if (pInfo->dlpi_addr != pSearch->pModule->l_addr ||
+        std::strcmp(pInfo->dlpi_name != nullptr ? pInfo->dlpi_name : "", pszName) != 0) {
+        return 0;
+    }
+    for (ElfW(Half) i = 0; i < pInfo->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = pInfo->dlpi_phdr[i];
+        const ElfW(Addr) nStart = pInfo->dlpi_addr + segment.p_vaddr;
+        if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0 && pSearch->nAddress >= nStart &&
+            pSearch->nAddress - nStart < segment.p_memsz) {
+            pSearch->bInCode = true;
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
 bool CPlatformLayer::DefinesSymbol(void* hModule, void* pSymbol)
 {
     if (hModule == nullptr || pSymbol == nullptr) {
@@ -182,5 +214,11 @@ bool CPlatformLayer::DefinesSymbol(void* hModule, void* pSymbol)
         dlinfo(hModule, RTLD_DI_LINKMAP, &pModule) != 0) {
         return false;
     }
-    return pOwner != nullptr && pOwner == pModule;
+    if (pOwner == nullptr || pOwner != pModule) {
+        return false;
+    }
+    // Only code can be an entry: called, a data symbol would crash the run.
+    SCodeSearch search = {pModule, reinterpret_cast<ElfW(Addr)>(pSymbol), false};
+    dl_iterate_phdr(&findInCode, &search);
+    return search.bInCode;
 }

@@ -1,7 +1,7 @@
 // Entry points come only from the module that config.xml names: an entry
 // named after a libc function (getpid, sync, free, abort), which the loader
 // would find in a library that the plug-in depends on, is an entry that the
-// module lacks. An empty module name loads nothing, not the program itself.
+// module lacks, and so is one named after data that the module defines. An empty module name loads nothing, not the program itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,9 +84,10 @@ struct EntryCase {
     std::string stage;
 };
 
-// Each libc name ends the run exactly as an entry that no library defines:
-// the same document, exit status, debug log and journals.
-TEST(EntryPoints, AnEntryNamedAfterALibcFunctionIsAMissingEntry)
+// Each libc name, and each name of the plug-in's own data, ends the run
+// exactly as an entry that no library defines: the same document, exit
+// status, debug log and journals.
+TEST(EntryPoints, AnEntryNamedAfterALibcFunctionOrDataIsAMissingEntry)
 {
     const EntryCase cases[] = {
         {"inventory entry, -i", true, "-i"},
@@ -101,7 +102,7 @@ TEST(EntryPoints, AnEntryNamedAfterALibcFunctionIsAMissingEntry)
         const Seen missing = runOnce(config("NoSuchEntryAnywhere"), c.stage);
         EXPECT_TRUE(wellFormed(missing.doc, c.stage));
         EXPECT_EQ(missing.flashes, std::vector<std::string>{});
-        for (const char* entry : {"getpid", "sync", "free", "abort"}) {
+        for (const char* entry : {"getpid", "sync", "free", "abort", "ESXiKernelString", "strEnableLogFileName"}) {
             SCOPED_TRACE(std::string(c.title) + " " + entry);
             const Seen seen = runOnce(config(entry), c.stage);
             EXPECT_EQ(seen.exitStatus, missing.exitStatus);
