@@ -30,20 +30,28 @@ bool isProcFd(const char* pszPath)
 }  // namespace
 
 // Stand in for the C library's fopen in this binary: /proc/self/fd paths
-// fail, as where /proc is absent.
+// fail, as where /proc is absent. With 64-bit file offsets on a 32-bit build
+// the name fopen already stands for fopen64.
+#ifdef __USE_FILE_OFFSET64
+#define REAL_FOPEN "fopen64"
+#else
+#define REAL_FOPEN "fopen"
+#endif
 extern "C" FILE* fopen(const char* pszPath, const char* pszMode)
 {
     using Open = FILE* (*)(const char*, const char*);
-    static Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "fopen"));
+    static Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, REAL_FOPEN));
     return isProcFd(pszPath) ? nullptr : real(pszPath, pszMode);
 }
 
+#ifndef __USE_FILE_OFFSET64
 extern "C" FILE* fopen64(const char* pszPath, const char* pszMode)
 {
     using Open = FILE* (*)(const char*, const char*);
     static Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "fopen64"));
     return isProcFd(pszPath) ? nullptr : real(pszPath, pszMode);
 }
+#endif
 
 namespace {
 
