@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -133,6 +132,9 @@ const SOSAttribute kOSAttributes[] = {
 // Where the payload lookup's query looks: directly under SupportedDevices of
 // the root element.
 bool isTopLevelDevice(xmlNodePtr pDevice);
+// Whole attribute value of the element, as an XPath step reads it; false
+// when the element has none.
+bool plainAttribute(xmlNodePtr pNode, const char* pszName, std::string& strValue);
 
 }  // namespace
 
@@ -415,20 +417,12 @@ bool isContextSetting(xmlNodePtr pNode, const char* pszName)
 }
 
 // A setting's value as XPath reads string(@value) on its element: the
-// attribute in no namespace, all of its text, no default from a DTD.
+// attribute in no namespace, all of its text, no default from a DTD; empty
+// without one.
 std::string settingValue(xmlNodePtr pNode)
 {
     std::string strValue;
-    xmlXPathContextPtr pContext = xmlXPathNewContext(pNode->doc);
-    if (pContext == nullptr) {
-        return strValue;
-    }
-    pContext->node = pNode;
-    XPathResult res(xmlXPathEvalExpression(toXml("string(@value)"), pContext));
-    xmlXPathFreeContext(pContext);
-    if (res && res->type == XPATH_STRING && res->stringval != nullptr) {
-        strValue = reinterpret_cast<const char*>(res->stringval);
-    }
+    plainAttribute(pNode, "value", strValue);
     return strValue;
 }
 
@@ -920,8 +914,6 @@ std::string stringValue(xmlNodePtr pNode)
     return strValue;
 }
 
-// Whole attribute value of the element, as an XPath step reads it; false
-// when the element has none.
 bool plainAttribute(xmlNodePtr pNode, const char* pszName, std::string& strValue)
 {
     xmlAttrPtr pAttr = plainAttributeNode(pNode, pszName);
@@ -1019,15 +1011,11 @@ bool CSoftwareComponentInfo::GetOwnPCIInfo(size_t nEntry, SPCIInfo& ownIds) cons
 
 namespace {
 
-// The existence test first, as the reader has always logged it.
+// The existence test, as the reader has always logged it; it takes only a
+// regular file.
 bool isPresentFile(const std::string& strFileName)
 {
-    if (!CPlatformLayer::IsFileExits(strFileName)) {
-        return false;
-    }
-    struct stat info;
-    const std::string strPath = CPlatformLayer::getCurrentDirectory() + strFileName;
-    return stat(strPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return CPlatformLayer::IsFileExits(strFileName);
 }
 
 // The options that build the tree of the classic calls: no recovery, no
@@ -1040,6 +1028,19 @@ int parseOptions()
         nOptions |= XML_PARSE_NOBLANKS;
     }
     return nOptions;
+}
+
+// Parses the context's input; the document only when it is well-formed.
+xmlDocPtr parseDocument(xmlParserCtxtPtr pContext)
+{
+    xmlParseDocument(pContext);
+    xmlDocPtr pDoc = pContext->myDoc;
+    pContext->myDoc = nullptr;
+    if (!pContext->wellFormed) {
+        xmlFreeDoc(pDoc);
+        pDoc = nullptr;
+    }
+    return pDoc;
 }
 
 // The input of xmlParseFile for the file open on fd: the library's own file
@@ -1096,13 +1097,8 @@ xmlDocPtr parseHandle(int fd, const std::string& strPath)
         return nullptr;
     }
     pContext->directory = xmlParserGetDirectory(strPath.c_str());
-    xmlParseDocument(pContext);
-    xmlDocPtr pDoc = pContext->myDoc;
-    pContext->myDoc = nullptr;
-    if (!pContext->wellFormed) {
-        xmlFreeDoc(pDoc);
-        pDoc = nullptr;
-    } else if (pDoc != nullptr && pContext->input != nullptr && pContext->input->buf != nullptr) {
+    xmlDocPtr pDoc = parseDocument(pContext);
+    if (pDoc != nullptr && pContext->input != nullptr && pContext->input->buf != nullptr) {
         const int nCompressed = bAsIs ? 0 : pContext->input->buf->compressed;
         pDoc->compression = nCompressed > 0 ? 9 : nCompressed;
     }
@@ -1115,15 +1111,11 @@ xmlDocPtr parseHandle(int fd, const std::string& strPath)
 // holds the run.
 xmlDocPtr parseFile(const std::string& strPath)
 {
-    int fd = open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = CPlatformLayer::OpenRegularFile(strPath, O_RDONLY);
     if (fd < 0) {
         return nullptr;
     }
-    xmlDocPtr doc = nullptr;
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        doc = parseHandle(fd, strPath);
-    }
+    xmlDocPtr doc = parseHandle(fd, strPath);
     close(fd);
     return doc;
 }
@@ -1140,13 +1132,7 @@ xmlDocPtr parseText(const std::string& strText)
     }
     xmlCtxtUseOptions(pContext, parseOptions());
     pContext->linenumbers = 0;
-    xmlParseDocument(pContext);
-    xmlDocPtr pDoc = pContext->myDoc;
-    pContext->myDoc = nullptr;
-    if (!pContext->wellFormed) {
-        xmlFreeDoc(pDoc);
-        pDoc = nullptr;
-    }
+    xmlDocPtr pDoc = parseDocument(pContext);
     xmlFreeParserCtxt(pContext);
     return pDoc;
 }

@@ -396,14 +396,7 @@ TEST(InventoryEnumerator, IdsThatReachOneControllerOfOneLibraryMakeOneRecord)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         InventoryPackage pkg;
-        if (!c.irIds.empty()) {
-            pkg.enumerate("libstorelib.so.4");
-            pkg.scenario("storelib.controllers", c.irIds);
-        }
-        if (!c.itIds.empty()) {
-            pkg.enumerate("libstorelibit.so");
-            pkg.scenario("storelibit.controllers", c.itIds);
-        }
+        pkg.listControllers(c.irIds, c.itIds);
         pkg.scenario("ctrl.*.product", "P");
         pkg.scenario("ctrl.*.firmware", "1.0");
 

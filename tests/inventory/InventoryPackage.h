@@ -129,6 +129,19 @@ public:
     {
         std::ofstream(file(storelibsim::kScenarioFile), std::ios::app) << key << "=" << value << "\n";
     }
+    // The two listing libraries in the enumerator folder with their lists of
+    // controller ids; an empty list leaves that library out of the folder.
+    void listControllers(const std::string& irIds, const std::string& itIds) const
+    {
+        if (!irIds.empty()) {
+            enumerate("libstorelib.so.4");
+            scenario("storelib.controllers", irIds);
+        }
+        if (!itIds.empty()) {
+            enumerate("libstorelibit.so");
+            scenario("storelibit.controllers", itIds);
+        }
+    }
     void controller(const SimController& c) const
     {
         char id[16];

@@ -138,14 +138,7 @@ TEST(UpdateOneController, IdsThatReachOneControllerOfOneLibraryMakeOneRecord)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         UpdatePackage pkg;
-        if (!c.irIds.empty()) {
-            pkg.enumerate("libstorelib.so.4");
-            pkg.scenario("storelib.controllers", c.irIds);
-        }
-        if (!c.itIds.empty()) {
-            pkg.enumerate("libstorelibit.so");
-            pkg.scenario("storelibit.controllers", c.itIds);
-        }
+        pkg.listControllers(c.irIds, c.itIds);
         // Answered by libstorelib, which receives the id with bits 28-31 cleared.
         pkg.controller(*c.ctrl);
         pkg.adapters({"0x300", "0x8200"});
